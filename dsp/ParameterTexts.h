@@ -1,0 +1,20 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+// Texts the host shows for parameter values.
+namespace ParameterTexts
+{
+// Levels in dB: "-INF" at the -32 dB floor, otherwise one decimal place.
+juce::String levelText (float valueDb, int maximumLength);
+
+// Delay in whole milliseconds.
+juce::String delayText (float valueMs, int maximumLength);
+
+// Pitch in cents: p x 50 with micro-pitch on, p x 1200 with it off, rounded half away
+// from zero. A negative value that rounds to zero keeps its sign ("-0").
+juce::String centsText (float pitch, bool microPitch);
+} // namespace ParameterTexts
+
+// Level rule shared by the engine: -32 dB or less is silence, otherwise 10^(dB / 20).
+constexpr float minusInfinityDb = -32.0f;

@@ -1,0 +1,73 @@
+#include "ParametersLinker.h"
+
+#include <algorithm>
+
+namespace Utils
+{
+
+void ParametersLinker::LinkGroup::propagate (AbstractParameterCache* source, uint8_t mode)
+{
+    if (caches.empty() || source == nullptr || source->parameter == nullptr)
+        return;
+
+    const float v = source->parameter->getValue();
+    const float mirror = 0.5f - (v - 0.5f);
+    const bool linked = (mode & (linkBit | reverseLinkBit)) != 0;
+    const bool mirrored = (mode & invertMask) != 0;
+
+    for (auto* member : caches)
+    {
+        if (member == source || member->parameter == nullptr)
+            continue;
+
+        float value;
+        if (linked)
+            value = mirrored ? mirror : v;
+        else if (mirrored)
+            value = mirror;
+        else
+            continue;
+
+        member->parameter->setValueNotifyingHost (value);
+        member->skipNextCallback.store (true, std::memory_order_release);
+    }
+}
+
+void ParametersLinker::LinkGroup::appendToGroup (AbstractParameterCache* cache, uint8_t mask)
+{
+    caches.push_back (cache);
+    invertMask = mask;
+}
+
+bool ParametersLinker::LinkGroup::groupContains (const AbstractParameterCache* cache) const
+{
+    return std::find (caches.begin(), caches.end(), cache) != caches.end();
+}
+
+void ParametersLinker::pushCache (int key, AbstractParameterCache* cache, unsigned char invertMask)
+{
+    auto& group = groups[key];
+    group.appendToGroup (cache, invertMask);
+    cache->onChange = [this, &group, cache] { propagateIfMode (group, cache); };
+}
+
+void ParametersLinker::propagateFrom (AbstractParameterCache* cache, uint8_t mode)
+{
+    for (auto& entry : groups)
+    {
+        if (entry.second.groupContains (cache))
+        {
+            entry.second.propagate (cache, mode);
+            return;
+        }
+    }
+}
+
+void ParametersLinker::propagateIfMode (LinkGroup& group, AbstractParameterCache* cache)
+{
+    const uint8_t mode = linkMode;
+    if (mode != 0)
+        group.propagate (cache, mode);
+}
+
+} // namespace Utils

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "../dsp/ParameterCache.h"
+#include "../dsp/ParametersLinker.h"
+#include "../dsp/ShifterProcessor.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <atomic>
+#include <memory>
+#include <vector>
+
+// The plug-in as the framework sees it: buses, the 32 host parameters, the two voices
+// over one shared delay line, meters, and the services the editor uses.
+class MultiPitchShifterAudioProcessor : public juce::AudioProcessor
+{
+public:
+    MultiPitchShifterAudioProcessor();
+    ~MultiPitchShifterAudioProcessor() override;
+
+    const juce::String getName() const override;
+
+    void prepareToPlay (double sampleRate, int samplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using juce::AudioProcessor::processBlock;
+
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    bool isMidiEffect() const override;
+
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& newName) override;
+
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    // Accessors for the editor (message thread).
+    juce::AudioProcessorValueTreeState* getValueTreeState() const noexcept { return valueTreeState.get(); }
+    float getInputLevelLeft() const noexcept { return meterLevels[0].load (std::memory_order_relaxed); }
+    float getInputLevelRight() const noexcept { return meterLevels[1].load (std::memory_order_relaxed); }
+    float getOutputLevelLeft() const noexcept { return meterLevels[2].load (std::memory_order_relaxed); }
+    float getOutputLevelRight() const noexcept { return meterLevels[3].load (std::memory_order_relaxed); }
+
+    // Pushes every parameter of one voice to the other through the linker with the given mode.
+    void copyShifter (uint8_t voiceId, uint8_t linkMode);
+
+    // For tests and tools that drive the engine directly.
+    ShifterProcessor& getShifter (int index) noexcept { return *shifters[(size_t) index]; }
+
+private:
+    void bindProcessorCaches();
+
+    std::unique_ptr<juce::AudioProcessorValueTreeState> valueTreeState;
+    // Seams: the settings file (std::unique_ptr<Utils::SettingsFile> settings), the preset
+    // library (PresetsLibrary presetsLibrary) and the instance registry (SharedData sharedData)
+    // take their places here, in that order, when those classes exist.
+
+    juce::AudioBuffer<float> delayLine;
+    int delayLineLength = 0;
+    int writePosition = 0;
+    std::array<int, 2> shifterMode { 1, 1 };
+
+    juce::SmoothedValue<float> inputLevelLeft { 0.0f }, inputLevelRight { 0.0f },
+                               outputLevelLeft { 0.0f }, outputLevelRight { 0.0f };
+    // The meters as the editor reads them: written once per block by the audio thread.
+    std::array<std::atomic<float>, 4> meterLevels { { { 0.0f }, { 0.0f }, { 0.0f }, { 0.0f } } };
+
+    int interpolationQuality = 1;
+
+    std::vector<std::unique_ptr<ShifterProcessor>> shifters;
+
+    Utils::FloatParameterCache inLvlCache, outLvlCache, dryLvlCache, dryPanCache;
+    Utils::SwitchParameterCache monoCache, fbBothCache, pingPongCache, linkCache, revLinkCache, panLinkCache;
+
+    Utils::ParametersLinker parametersLinker;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MultiPitchShifterAudioProcessor)
+};

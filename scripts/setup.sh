@@ -1,0 +1,107 @@
+#!/usr/bin/env bash
+# Installs everything Morvalent needs to build and test on Debian 12 or 13, as root.
+# Safe to run again: every step checks what is already there.
+#   scripts/setup.sh            native (x86_64 or aarch64) build and test packages
+#   scripts/setup.sh --arm64    also the AArch64 cross toolchain, arm64 -dev packages and qemu-user
+set -euo pipefail
+
+WANT_ARM64=0
+for a in "$@"; do
+  case "$a" in
+    --arm64) WANT_ARM64=1 ;;
+    *) echo "unknown option: $a" >&2; exit 2 ;;
+  esac
+done
+
+if [ "$(id -u)" != 0 ]; then
+  echo "setup.sh must run as root" >&2
+  exit 1
+fi
+
+export DEBIAN_FRONTEND=noninteractive
+APT=(apt-get -y -o DPkg::Lock::Timeout=600)
+JUCE_CMAKE_DIR=/opt/juce-8.0.6/cmake
+
+. /etc/os-release
+CODENAME=${VERSION_CODENAME:-bookworm}
+
+"${APT[@]}" update -qq
+
+# Build, libraries JUCE links on Linux, test tooling.
+DEV_LIBS=(libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev
+          libfreetype-dev libfontconfig-dev libpng-dev libjpeg-dev zlib1g-dev
+          libcurl4-openssl-dev libasound2-dev)
+"${APT[@]}" install --no-install-recommends \
+  build-essential cmake ninja-build pkgconf ca-certificates \
+  "${DEV_LIBS[@]}" \
+  libgtest-dev libgmock-dev \
+  xvfb xauth clang libclang-rt-dev python3
+
+juce_modules_ok() {
+  [ -f /usr/share/juce/modules/juce_core/juce_core.h ] &&
+    grep -q 'JUCE_MAJOR_VERSION *8' /usr/share/juce/modules/juce_core/system/juce_StandardHeader.h
+}
+
+if [ "$CODENAME" = bookworm ]; then
+  # JUCE 8 comes from trixie: exactly one package (the modules), pinned; nothing else from trixie.
+  if [ ! -f /etc/apt/sources.list.d/morvalent-trixie.sources ]; then
+    MIRROR=$(apt-get indextargets --format '$(REPO_URI) $(CODENAME) $(TARGET_OF) $(COMPONENT)' |
+             awk '$2=="bookworm" && $3=="deb" && $4=="main" {print $1; exit}')
+    if [ -z "$MIRROR" ]; then echo "cannot find the Debian mirror apt uses" >&2; exit 1; fi
+    cat > /etc/apt/sources.list.d/morvalent-trixie.sources <<SRC
+Types: deb
+URIs: $MIRROR
+Suites: trixie
+Components: main
+Architectures: $(dpkg --print-architecture)
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+SRC
+    cat > /etc/apt/preferences.d/morvalent-trixie <<PIN
+Package: *
+Pin: release n=trixie
+Pin-Priority: -1
+
+Package: juce-modules-source-data
+Pin: version 8.0.6+ds*
+Pin-Priority: 990
+PIN
+    "${APT[@]}" update -qq
+  fi
+  juce_modules_ok || "${APT[@]}" install --no-install-recommends juce-modules-source-data
+
+  if [ ! -f "$JUCE_CMAKE_DIR/JUCEHelperTargets.cmake" ]; then
+    tmp=$(mktemp -d)
+    trap 'rm -rf "$tmp"' EXIT
+    (cd "$tmp" && apt-get download juce-modules-source/trixie)
+    deb=$(ls "$tmp"/juce-modules-source_*.deb)
+    ver=$(dpkg-deb -f "$deb" Version)
+    case "$ver" in 8.0.6+ds*) ;; *) echo "unexpected juce-modules-source version $ver" >&2; exit 1 ;; esac
+    dpkg-deb -x "$deb" "$tmp/x"
+    src=$(ls -d "$tmp"/x/usr/lib/*/cmake/JUCE-8.0.6)
+    mkdir -p "$JUCE_CMAKE_DIR"
+    cp -r "$src"/. "$JUCE_CMAKE_DIR"/
+    rm -f "$JUCE_CMAKE_DIR"/JUCEConfig*.cmake "$JUCE_CMAKE_DIR"/*_HELPER*.cmake
+  fi
+else
+  juce_modules_ok || "${APT[@]}" install --no-install-recommends juce-modules-source
+  if [ ! -f "$JUCE_CMAKE_DIR/JUCEHelperTargets.cmake" ]; then
+    src=$(ls -d /usr/lib/*/cmake/JUCE-8.0.6 | head -n1)
+    mkdir -p "$JUCE_CMAKE_DIR"
+    cp -r "$src"/. "$JUCE_CMAKE_DIR"/
+    rm -f "$JUCE_CMAKE_DIR"/JUCEConfig*.cmake "$JUCE_CMAKE_DIR"/*_HELPER*.cmake
+  fi
+fi
+
+if [ "$WANT_ARM64" = 1 ]; then
+  if ! dpkg --print-foreign-architectures | grep -qx arm64; then
+    dpkg --add-architecture arm64
+    "${APT[@]}" update -qq
+  fi
+  arm_libs=()
+  for p in "${DEV_LIBS[@]}"; do arm_libs+=("$p:arm64"); done
+  "${APT[@]}" install --no-install-recommends \
+    g++-aarch64-linux-gnu pkgconf:arm64 libstdc++6:arm64 qemu-user-static \
+    libgtest-dev:arm64 libgmock-dev:arm64 "${arm_libs[@]}"
+fi
+
+echo "setup complete"
