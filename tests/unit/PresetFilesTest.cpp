@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <csignal>
+#include <sys/stat.h>
 #include <sys/resource.h>
 
 using namespace PresetTestSupport;
@@ -228,4 +230,39 @@ TEST_F (PresetFiles, AFailedSaveLeavesTheOldFileWhole)
     lib.overwriteCurrentUserPreset (processor->getValueTreeState()->copyState());
     EXPECT_EQ ((double) juce::JSON::parse (folder().getChildFile ("Keep.preset"))["delay1"], 99.0);
     EXPECT_EQ (fileNames().joinIntoString (","), "Keep.preset");
+}
+
+// Loading survives any file content: bad files are skipped or become presets whose
+// values stay inside the parameters' ranges when applied, and saving them gives JSON.
+TEST_F (PresetFiles, LoadingSurvivesBadFiles)
+{
+    juce::StringArray texts {
+        juce::String::repeatedString ("[", 300000), "[-", "{\"delay1\": -",
+        "{\"delay1\": NaN}", "{\"delay1\": \"nan\", \"pitch1\": 1e999, \"hicut1\": \"-inf\"}",
+        "{\"delay1\": [1, {\"a\": null}], \"mono\": \"yes\", \"presetName\": {\"x\": 1}}",
+        "{\"delay1\": 5, \"delay1\": 6}", "{\"presetName\": \"\"}", "{\"id\": 1, \"value\": 2}",
+    };
+    texts.add (juce::String::repeatedString (" ", (1 << 20) + 10) + "{}"); // over the size limit
+    int n = 0;
+    for (const auto& text : texts)
+        writePresetFile (folder(), "t" + juce::String (n++) + ".preset", text);
+    const unsigned char invalidUtf8[] = "{\"presetName\": \"\xff\xc3\", \"delay1\": 7}";
+    folder().getChildFile ("bytes.preset").replaceWithData (invalidUtf8, sizeof (invalidUtf8) - 1);
+    const unsigned char withBom[] = "\xef\xbb\xbf{\"delay1\": 5}";
+    folder().getChildFile ("bom.preset").replaceWithData (withBom, sizeof (withBom) - 1);
+    ::mkfifo (folder().getChildFile ("pipe.preset").getFullPathName().toRawUTF8(), 0644);
+
+    // Skipped: the deep nesting, the two cut-off minus signs, NaN (not JSON), the
+    // oversized file and the pipe.
+    auto& lib = start();
+    EXPECT_EQ (lib.getUserPresets().size(), 7u);
+    const auto ids = [&] { std::vector<int> v; for (const auto& p : lib.getUserPresets()) v.push_back (p.id); return v; }();
+    for (int id : ids)
+    {
+        lib.loadPreset (id, true);
+        for (auto* parameter : processor->getParameters())
+            ASSERT_TRUE (std::isfinite (parameter->getValue())) << lib.getCurrentPreset().name;
+        lib.overwriteCurrentUserPreset (processor->getValueTreeState()->copyState());
+        EXPECT_TRUE (juce::JSON::parse (lib.getCurrentPreset().file).isObject()) << lib.getCurrentPreset().file.getFileName();
+    }
 }
