@@ -122,13 +122,18 @@ const juce::String MultiPitchShifterAudioProcessor::getProgramName (int index)
 void MultiPitchShifterAudioProcessor::changeProgramName (int, const juce::String&) {}
 
 // The plug-in state: the current preset's name and flags, then one entry per parameter.
+// The parameter tree is read under the parameter state's lock, after it has taken in the
+// parameter changes its timer has not written yet: a host that saves right after automating
+// gets the values it set, and the modified flag written matches them.
 void MultiPitchShifterAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
+    const auto stateTree = valueTreeState->copyState();
+
     juce::DynamicObject object;
     object.setProperty ("presetName", presetsLibrary.getCurrentPreset().name);
     object.setProperty ("userPreset", presetsLibrary.isUserPreset());
     object.setProperty ("modifiedPreset", presetsLibrary.isModified());
-    StateJson::paramsToJson (object, valueTreeState->state);
+    StateJson::paramsToJson (object, stateTree);
 
     juce::MemoryOutputStream out (256);
     StateJson::writeText (object, out);

@@ -200,3 +200,15 @@ TEST_F (PluginState, SurvivesBadInput)
         ASSERT_TRUE (juce::JSON::parse (stateText (processor)).isObject());
     }
 }
+
+// A host that automates and saves at once, before the parameter state's timer has written
+// the change into its tree, still saves the new value, with the flag to match.
+TEST_F (PluginState, SavedStateCarriesChangesNotYetWrittenToTheTree)
+{
+    MultiPitchShifterAudioProcessor processor;
+    auto* delay = processor.getValueTreeState()->getParameter ("delay1");
+    delay->setValueNotifyingHost (delay->convertTo0to1 (600.0f));
+    const auto saved = juce::JSON::parse (stateText (processor));
+    EXPECT_EQ ((double) saved["delay1"], 600.0);
+    EXPECT_TRUE ((bool) saved["modifiedPreset"]);
+}
