@@ -137,3 +137,24 @@ TEST_F (PresetHost, BadStatesFromTheHostChangeNothing)
         EXPECT_FLOAT_EQ (plainValue (*instance, "delay1"), 321.0f) << json;
     }
 }
+
+TEST_F (PresetHost, ProgramListAndChoosingAProgram)
+{
+    auto instance = load();
+    ASSERT_NE (instance, nullptr);
+    if (instance->getNumPrograms() < 41)
+        GTEST_SKIP() << "built without the factory presets";
+
+    EXPECT_EQ (instance->getNumPrograms(), 41);
+    EXPECT_EQ (instance->getProgramName (0), "default");
+    EXPECT_EQ (instance->getProgramName (14), "Harmonizer - Fifth");
+    EXPECT_EQ (instance->getProgramName (40), "FX - Zero Gravity Drops");
+
+    instance->setCurrentProgram (14);
+    processOneBlock (*instance);
+    const auto json = pluginJson (*instance);
+    EXPECT_EQ (json["presetName"].toString(), "Harmonizer - Fifth");
+    EXPECT_FALSE ((bool) json["modifiedPreset"]);
+    EXPECT_NEAR ((double) json["pitch1"], -0.4166666865348816, 1e-6);
+    EXPECT_FLOAT_EQ (plainValue (*instance, "hicut2"), 11695.0f);
+}

@@ -212,3 +212,44 @@ TEST_F (PluginState, SavedStateCarriesChangesNotYetWrittenToTheTree)
     EXPECT_EQ ((double) saved["delay1"], 600.0);
     EXPECT_TRUE ((bool) saved["modifiedPreset"]);
 }
+
+// The programs and restores that need the built-in factory presets.
+TEST_F (PluginState, FactoryProgramsAndRestoringAFactoryPresetByName)
+{
+    MultiPitchShifterAudioProcessor processor;
+    auto& lib = processor.getPresetsLibrary();
+    if (lib.getFactoryPresets().size() != 41)
+        GTEST_SKIP() << "built without the factory presets";
+
+    EXPECT_EQ (processor.getNumPrograms(), 41);
+    EXPECT_EQ (processor.getProgramName (14), "Harmonizer - Fifth");
+    EXPECT_EQ (processor.getProgramName (40), "FX - Zero Gravity Drops");
+
+    for (auto* id : { "mono", "lfo1", "off2" })
+        touchParameter (processor, id, 1.0);
+    int calls = 0;
+    lib.setOnChange ([&] { ++calls; });
+    processor.setCurrentProgram (14);
+    EXPECT_GE (calls, 1);
+    EXPECT_FALSE (lib.isModified());
+    EXPECT_EQ (processor.getCurrentProgram(), 14);
+    EXPECT_NEAR (plain (processor, "pitch1"), -0.4166666865348816f, 1e-6f);
+    EXPECT_NEAR (plain (processor, "outLvl"), -3.1f, 1e-5f);
+    EXPECT_FLOAT_EQ (plain (processor, "hicut2"), 11695.0f);
+    EXPECT_FLOAT_EQ (plain (processor, "wetPan1"), -0.7f);
+    for (auto* id : { "mono", "lfo1", "off2" })
+        EXPECT_FLOAT_EQ (plain (processor, id), defaultOf (processor, id)) << id << " is not in the preset";
+
+    // A restored factory preset becomes current without being applied.
+    setState (processor, "{\"presetName\": \"FX - Vynil\", \"userPreset\": false, \"modifiedPreset\": false, \"delay1\": 42}");
+    EXPECT_EQ (lib.getCurrentPreset().id, 32);
+    EXPECT_EQ (processor.getCurrentProgram(), 32);
+    EXPECT_FLOAT_EQ (plain (processor, "delay1"), 42.0f);
+    EXPECT_FLOAT_EQ (plain (processor, "hicut2"), 20000.0f) << "the state's entries, not the preset's";
+
+    // A state saved right after applying a factory preset can carry its string values.
+    processor.setCurrentProgram (21);
+    const auto saved = juce::JSON::parse (stateText (processor));
+    EXPECT_EQ (saved["presetName"].toString(), "Flanger - Immediate Flanger");
+    EXPECT_TRUE (saved["hicut1"].isString());
+}
