@@ -28,7 +28,10 @@ inline juce::File fuzzHome()
 
 inline void initialise()
 {
-    static juce::ScopedJuceInitialiser_GUI framework;
+    // Never destroyed: libFuzzer ends the process with exit(), and objects made after this
+    // one would otherwise outlive the framework.
+    static auto* framework = new juce::ScopedJuceInitialiser_GUI();
+    juce::ignoreUnused (framework);
     fuzzHome();
 }
 
