@@ -1,0 +1,48 @@
+#include "FactoryPresets.h"
+
+#include "BinaryData.h"
+
+// The data pointers are the embedded resources' own symbols, so the table is complete once
+// the module's static data is initialised, before any processor exists.
+const FactoryPresetEntry factoryPresetTable[40] = {
+    { "Micro-pitch - '86 Sunset", BinaryData::factory01_bin, BinaryData::factory01_binSize },
+    { "Micro-pitch - '86 Night", BinaryData::factory02_bin, BinaryData::factory02_binSize },
+    { "Micro-pitch - Fair Shifting", BinaryData::factory03_bin, BinaryData::factory03_binSize },
+    { "Micro-pitch - Wet Dry Wet", BinaryData::factory04_bin, BinaryData::factory04_binSize },
+    { "Micro-pitch - Hot Shoe", BinaryData::factory05_bin, BinaryData::factory05_binSize },
+    { "Micro-pitch - Shift Down And Play Yer Guitar", BinaryData::factory06_bin, BinaryData::factory06_binSize },
+    { "Micro-pitch - Equilibrium", BinaryData::factory07_bin, BinaryData::factory07_binSize },
+    { "Micro-pitch - Tell You Later", BinaryData::factory08_bin, BinaryData::factory08_binSize },
+    { "Micro-pitch - Wider & Bigger", BinaryData::factory09_bin, BinaryData::factory09_binSize },
+    { "Micro-pitch - 1984", BinaryData::factory10_bin, BinaryData::factory10_binSize },
+    { "Micro-pitch - Pseudo leslie", BinaryData::factory11_bin, BinaryData::factory11_binSize },
+    { "Micro-pitch - Rotative", BinaryData::factory12_bin, BinaryData::factory12_binSize },
+    { "Micro-pitch - Stereo Chorus", BinaryData::factory13_bin, BinaryData::factory13_binSize },
+    { "Harmonizer - Fifth", BinaryData::factory14_bin, BinaryData::factory14_binSize },
+    { "Harmonizer - 4th-6th", BinaryData::factory15_bin, BinaryData::factory15_binSize },
+    { "Harmonizer - Stereoctaver", BinaryData::factory16_bin, BinaryData::factory16_binSize },
+    { "Harmonizer - Stereoctavia", BinaryData::factory17_bin, BinaryData::factory17_binSize },
+    { "Harmonizer - Lonely Voice", BinaryData::factory18_bin, BinaryData::factory18_binSize },
+    { "Harmonizer - Eye of Doom", BinaryData::factory19_bin, BinaryData::factory19_binSize },
+    { "Harmonizer - Twelve Twenty Four", BinaryData::factory20_bin, BinaryData::factory20_binSize },
+    { "Flanger - Immediate Flanger", BinaryData::factory21_bin, BinaryData::factory21_binSize },
+    { "Flanger - Caramel Flange", BinaryData::factory22_bin, BinaryData::factory22_binSize },
+    { "Flanger - Slow and deep", BinaryData::factory23_bin, BinaryData::factory23_binSize },
+    { "Flanger - Ned Flanger", BinaryData::factory24_bin, BinaryData::factory24_binSize },
+    { "Delay - Coliseum", BinaryData::factory25_bin, BinaryData::factory25_binSize },
+    { "Delay - Panoramic Echo", BinaryData::factory26_bin, BinaryData::factory26_binSize },
+    { "Delay - Memory Lane", BinaryData::factory27_bin, BinaryData::factory27_binSize },
+    { "FX - Wobbling Harmony", BinaryData::factory28_bin, BinaryData::factory28_binSize },
+    { "FX - Empty Space", BinaryData::factory29_bin, BinaryData::factory29_binSize },
+    { "FX - Steel Drums", BinaryData::factory30_bin, BinaryData::factory30_binSize },
+    { "FX - From Outer Space", BinaryData::factory31_bin, BinaryData::factory31_binSize },
+    { "FX - Vynil", BinaryData::factory32_bin, BinaryData::factory32_binSize },
+    { "FX - Gravity Well", BinaryData::factory33_bin, BinaryData::factory33_binSize },
+    { "FX - Power Up", BinaryData::factory34_bin, BinaryData::factory34_binSize },
+    { "FX - Shattered Glass", BinaryData::factory35_bin, BinaryData::factory35_binSize },
+    { "FX - Mystical Journey", BinaryData::factory36_bin, BinaryData::factory36_binSize },
+    { "FX - Galactic Minor", BinaryData::factory37_bin, BinaryData::factory37_binSize },
+    { "FX - Meteor Rain", BinaryData::factory38_bin, BinaryData::factory38_binSize },
+    { "FX - Synthetic Tweet", BinaryData::factory39_bin, BinaryData::factory39_binSize },
+    { "FX - Zero Gravity Drops", BinaryData::factory40_bin, BinaryData::factory40_binSize },
+};
