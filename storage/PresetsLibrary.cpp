@@ -3,12 +3,7 @@
 #include "Folders.h"
 #include "StateJson.h"
 
-#if __has_include("FactoryPresets.h")
- #include "FactoryPresets.h"
- #define MORVALENT_HAS_FACTORY_PRESETS 1
-#else
- #define MORVALENT_HAS_FACTORY_PRESETS 0
-#endif
+#include "FactoryPresets.h"
 
 #include <cstdio>
 #include <sys/stat.h>
@@ -97,14 +92,12 @@ void PresetsLibrary::attachToState (juce::AudioProcessorValueTreeState& state, j
 
 void PresetsLibrary::loadFactoryPresets()
 {
-#if MORVALENT_HAS_FACTORY_PRESETS
     for (int i = 0; i < 40; ++i)
     {
         const auto& entry = factoryPresetTable[i];
         factoryPresets.push_back ({ i + 1, entry.name,
                                     juce::ValueTree::readFromData (entry.data, (size_t) entry.size), {} });
     }
-#endif
 }
 
 void PresetsLibrary::setOnChange (std::function<void()> callback)
