@@ -1,6 +1,7 @@
 #include "MultiPitchShifterAudioProcessor.h"
 
 #include "../dsp/ParameterTexts.h"
+#include "../storage/StateJson.h"
 
 MultiPitchShifterAudioProcessor::MultiPitchShifterAudioProcessor()
     : juce::AudioProcessor (BusesProperties()
@@ -52,6 +53,8 @@ MultiPitchShifterAudioProcessor::MultiPitchShifterAudioProcessor()
         voice->attachParameters (*valueTreeState, parametersLinker);
 
     bindProcessorCaches();
+
+    presetsLibrary.attachToState (*valueTreeState, nullptr);
 }
 
 MultiPitchShifterAudioProcessor::~MultiPitchShifterAudioProcessor()
@@ -92,15 +95,87 @@ juce::AudioProcessorEditor* MultiPitchShifterAudioProcessor::createEditor()
 
 bool MultiPitchShifterAudioProcessor::hasEditor() const { return true; }
 
-// Host programs and the JSON plug-in state arrive with the preset library.
-int MultiPitchShifterAudioProcessor::getNumPrograms() { return 1; }
-int MultiPitchShifterAudioProcessor::getCurrentProgram() { return 0; }
-void MultiPitchShifterAudioProcessor::setCurrentProgram (int) {}
-const juce::String MultiPitchShifterAudioProcessor::getProgramName (int) { return "default"; }
+// Host programs: "default" and the 40 factory presets.
+int MultiPitchShifterAudioProcessor::getNumPrograms()
+{
+    return (int) presetsLibrary.getFactoryPresets().size();
+}
+
+int MultiPitchShifterAudioProcessor::getCurrentProgram()
+{
+    return presetsLibrary.isUserPreset() ? 0 : presetsLibrary.getCurrentPreset().id;
+}
+
+// Program 0 cannot be chosen: "default" is only what the plug-in starts with.
+void MultiPitchShifterAudioProcessor::setCurrentProgram (int index)
+{
+    if (index != 0)
+        presetsLibrary.loadPreset (index, true);
+}
+
+const juce::String MultiPitchShifterAudioProcessor::getProgramName (int index)
+{
+    const auto& presets = presetsLibrary.getFactoryPresets();
+    return juce::isPositiveAndBelow (index, (int) presets.size()) ? presets[(size_t) index].name : juce::String();
+}
+
 void MultiPitchShifterAudioProcessor::changeProgramName (int, const juce::String&) {}
 
-void MultiPitchShifterAudioProcessor::getStateInformation (juce::MemoryBlock&) {}
-void MultiPitchShifterAudioProcessor::setStateInformation (const void*, int) {}
+// The plug-in state: the current preset's name and flags, then one entry per parameter.
+// The parameter tree is read under the parameter state's lock, after it has taken in the
+// parameter changes its timer has not written yet: a host that saves right after automating
+// gets the values it set, and the modified flag written matches them.
+void MultiPitchShifterAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    const auto stateTree = valueTreeState->copyState();
+
+    juce::DynamicObject object;
+    object.setProperty ("presetName", presetsLibrary.getCurrentPreset().name);
+    object.setProperty ("userPreset", presetsLibrary.isUserPreset());
+    object.setProperty ("modifiedPreset", presetsLibrary.isModified());
+    StateJson::paramsToJson (object, stateTree);
+
+    juce::MemoryOutputStream out (256);
+    StateJson::writeText (object, out);
+    destData.append (out.getData(), out.getDataSize());
+}
+
+// Preset identity and flag first, then the parameters: the parameter state's own changes
+// while it adopts the new tree then mark the preset as modified.
+void MultiPitchShifterAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    if (sizeInBytes <= 0)
+        return;
+
+    const auto parsed = StateJson::parse (data, (size_t) sizeInBytes);
+    auto* object = parsed.getDynamicObject();
+    if (object == nullptr)
+        return;
+
+    bool user = false;
+    if (object->hasProperty ("userPreset"))
+    {
+        user = (bool) object->getProperty ("userPreset");
+        object->removeProperty ("userPreset");
+    }
+    if (object->hasProperty ("presetName"))
+    {
+        const auto id = presetsLibrary.findPresetId (object->getProperty ("presetName").toString(), user);
+        if (id != 0)
+            presetsLibrary.loadPreset (id, false);
+        object->removeProperty ("presetName");
+    }
+    if (object->hasProperty ("modifiedPreset"))
+    {
+        presetsLibrary.setModified ((bool) object->getProperty ("modifiedPreset"));
+        object->removeProperty ("modifiedPreset");
+    }
+
+    juce::ValueTree tree ("STATE");
+    StateJson::jsonToParams (tree, object);
+    StateJson::dropNonFiniteValues (tree, *valueTreeState);
+    valueTreeState->replaceState (tree);
+}
 
 bool MultiPitchShifterAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {

@@ -3,6 +3,7 @@
 #include "../dsp/ParameterCache.h"
 #include "../dsp/ParametersLinker.h"
 #include "../dsp/ShifterProcessor.h"
+#include "../storage/PresetsLibrary.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -47,6 +48,7 @@ public:
 
     // Accessors for the editor (message thread).
     juce::AudioProcessorValueTreeState* getValueTreeState() const noexcept { return valueTreeState.get(); }
+    PresetsLibrary& getPresetsLibrary() noexcept { return presetsLibrary; }
     float getInputLevelLeft() const noexcept { return meterLevels[0].load (std::memory_order_relaxed); }
     float getInputLevelRight() const noexcept { return meterLevels[1].load (std::memory_order_relaxed); }
     float getOutputLevelLeft() const noexcept { return meterLevels[2].load (std::memory_order_relaxed); }
@@ -62,9 +64,10 @@ private:
     void bindProcessorCaches();
 
     std::unique_ptr<juce::AudioProcessorValueTreeState> valueTreeState;
-    // Seams: the settings file (std::unique_ptr<Utils::SettingsFile> settings), the preset
-    // library (PresetsLibrary presetsLibrary) and the instance registry (SharedData sharedData)
-    // take their places here, in that order, when those classes exist.
+    // Seams: the settings file (std::unique_ptr<Utils::SettingsFile> settings) before the
+    // preset library and the instance registry (SharedData sharedData) after it take their
+    // places here when those classes exist.
+    PresetsLibrary presetsLibrary;
 
     juce::AudioBuffer<float> delayLine;
     int delayLineLength = 0;

@@ -1,0 +1,394 @@
+#include "PresetsLibrary.h"
+
+#include "Folders.h"
+#include "StateJson.h"
+
+#include "FactoryPresets.h"
+
+#include <cstdio>
+#include <sys/stat.h>
+
+namespace
+{
+const juce::Identifier stateType ("STATE");
+const juce::Identifier paramType ("PARAM");
+const juce::Identifier idProperty ("id");
+const juce::Identifier valueProperty ("value");
+const juce::Identifier presetNameKey ("presetName");
+const juce::String presetExtension (".preset");
+
+// Holds the machine-wide lock for one piece of file work. The work goes ahead whether or
+// not the lock was obtained; a null lock (a library that was never attached) is skipped.
+struct FileWorkLock
+{
+    explicit FileWorkLock (juce::InterProcessLock* l) : lock (l)
+    {
+        if (lock != nullptr)
+            lock->enter();
+    }
+    ~FileWorkLock()
+    {
+        if (lock != nullptr)
+            lock->exit();
+    }
+    juce::InterProcessLock* lock;
+    JUCE_DECLARE_NON_COPYABLE (FileWorkLock)
+};
+
+// Only regular files are read: a pipe or device named *.preset would block or never end.
+bool isRegularFile (const juce::File& file)
+{
+    struct stat info {};
+    return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
+}
+
+// Writes the text beside the target and renames it over the target, so a crash or a full
+// disk leaves either the old file or the new one, never a truncated one.
+bool replaceFileAtomically (const juce::File& target, const juce::String& text)
+{
+    const auto temp = target.getSiblingFile ("." + target.getFileName() + "."
+                                             + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64())
+                                             + ".tmp");
+    bool written = false;
+    {
+        juce::FileOutputStream out (temp, 16384);
+        if (out.openedOk())
+        {
+            const auto* utf8 = text.toRawUTF8();
+            written = out.write (utf8, text.getNumBytesAsUTF8());
+            out.flush(); // also syncs the data to the disk
+            written = written && out.getStatus().wasOk();
+        }
+    }
+
+    // A short write (a full disk, a file size limit) is not always reported by the stream.
+    written = written && temp.getSize() == (juce::int64) text.getNumBytesAsUTF8();
+
+    if (written && std::rename (temp.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0)
+        return true;
+
+    temp.deleteFile();
+    return false;
+}
+} // namespace
+
+PresetsLibrary::PresetsLibrary() = default;
+
+// The parameter state object is destroyed before the library, so there is no listener to remove.
+PresetsLibrary::~PresetsLibrary() = default;
+
+void PresetsLibrary::attachToState (juce::AudioProcessorValueTreeState& state, juce::InterProcessLock* lock)
+{
+    parameterState = &state;
+    processLock = lock;
+
+    defaultPreset.state = state.copyState();
+    factoryPresets.push_back (defaultPreset);
+    loadFactoryPresets();
+    loadUserPresets();
+
+    state.state.addListener (this);
+}
+
+void PresetsLibrary::loadFactoryPresets()
+{
+    for (int i = 0; i < 40; ++i)
+    {
+        const auto& entry = factoryPresetTable[i];
+        factoryPresets.push_back ({ i + 1, entry.name,
+                                    juce::ValueTree::readFromData (entry.data, (size_t) entry.size), {} });
+    }
+}
+
+void PresetsLibrary::setOnChange (std::function<void()> callback)
+{
+    onChange = std::move (callback);
+}
+
+void PresetsLibrary::callOnChange()
+{
+    if (onChange)
+        onChange();
+}
+
+const Preset* PresetsLibrary::findPreset (int id) const
+{
+    for (const auto* list : { &factoryPresets, &userPresets })
+        for (const auto& preset : *list)
+            if (preset.id == id)
+                return &preset;
+    return nullptr;
+}
+
+const Preset& PresetsLibrary::getCurrentPreset() const
+{
+    if (const auto* preset = findPreset (currentPresetId))
+        return *preset;
+    return defaultPreset;
+}
+
+bool PresetsLibrary::isUserPreset() const noexcept
+{
+    return (uint32_t) currentPresetId.get() >= (uint32_t) userIdThreshold;
+}
+
+void PresetsLibrary::setModified (bool m)
+{
+    if (m == modified.get())
+        return;
+    modified = m;
+    callOnChange();
+}
+
+void PresetsLibrary::applyState (const juce::ValueTree& tree)
+{
+    if (parameterState != nullptr)
+        parameterState->replaceState (tree.createCopy());
+}
+
+void PresetsLibrary::loadPreset (int id, bool apply)
+{
+    currentPresetId = id;
+    const auto* preset = findPreset (id);
+    if (preset == nullptr)
+    {
+        currentPresetId = 0;
+        preset = factoryPresets.empty() ? &defaultPreset : &factoryPresets.front();
+    }
+
+    if (apply)
+    {
+        applyState (preset->state);
+        modified = false;
+    }
+    callOnChange();
+}
+
+void PresetsLibrary::nextPreset()
+{
+    const bool inUser = isUserPreset();
+    const auto& list = inUser ? userPresets : factoryPresets;
+    const auto& other = inUser ? factoryPresets : userPresets;
+
+    const auto it = std::find_if (list.begin(), list.end(), [id = currentPresetId.get()] (const Preset& p) { return p.id == id; });
+    const Preset* target = nullptr;
+    if (it != list.end() && std::next (it) != list.end())
+        target = &*std::next (it);
+    else if (! other.empty())
+        target = &other.front();
+    else if (! list.empty())
+        target = &list.front();
+
+    loadPreset (target != nullptr ? target->id : 0, true);
+}
+
+void PresetsLibrary::previousPreset()
+{
+    const bool inUser = isUserPreset();
+    const auto& list = inUser ? userPresets : factoryPresets;
+    const auto& other = inUser ? factoryPresets : userPresets;
+
+    const auto it = std::find_if (list.begin(), list.end(), [id = currentPresetId.get()] (const Preset& p) { return p.id == id; });
+    const Preset* target = nullptr;
+    if (it != list.end() && it != list.begin())
+        target = &*std::prev (it);
+    else if (! other.empty())
+        target = &other.back();
+    else if (! list.empty())
+        target = &list.back();
+
+    loadPreset (target != nullptr ? target->id : 0, true);
+}
+
+int PresetsLibrary::findPresetId (const juce::String& name, bool user) const
+{
+    for (const auto& preset : user ? userPresets : factoryPresets)
+        if (preset.name == name)
+            return preset.id;
+    return 0;
+}
+
+void PresetsLibrary::valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&)
+{
+    if (modified.get())
+        return;
+    modified = true;
+    callOnChange();
+}
+
+void PresetsLibrary::selectSlot (uint8_t slot)
+{
+    if (slot > 1 || slot == currentSlot || parameterState == nullptr)
+        return;
+
+    slots[currentSlot] = { true, parameterState->copyState() };
+    if (slots[slot].filled)
+        applyState (slots[slot].state);
+    currentSlot = slot;
+}
+
+void PresetsLibrary::copyToOtherSlot()
+{
+    if (parameterState == nullptr)
+        return;
+    slots[(currentSlot + 1u) % 2u] = { true, parameterState->copyState() };
+}
+
+//==============================================================================
+// User presets and their files.
+
+juce::String PresetsLibrary::presetFileName (const juce::String& name)
+{
+    return juce::File::createLegalFileName (name) + presetExtension;
+}
+
+juce::var PresetsLibrary::presetToJson (const Preset& preset)
+{
+    auto object = std::make_unique<juce::DynamicObject>();
+    object->setProperty (presetNameKey, preset.name);
+    StateJson::paramsToJson (*object, preset.state);
+    return juce::var (object.release());
+}
+
+bool PresetsLibrary::presetFromJson (const juce::var& value, Preset& preset)
+{
+    preset.state = juce::ValueTree (stateType);
+    if (auto* object = value.getDynamicObject())
+    {
+        if (object->hasProperty (presetNameKey))
+            preset.name = object->getProperty (presetNameKey).toString();
+        StateJson::jsonToParams (preset.state, object);
+    }
+    return true;
+}
+
+void PresetsLibrary::fixPresetState (Preset& preset) const
+{
+    if (parameterState == nullptr)
+        return;
+
+    for (auto child : preset.state)
+    {
+        if (! child.hasType (paramType) || ! child.hasProperty (idProperty) || ! child.hasProperty (valueProperty))
+            continue;
+        if (! child.getProperty (valueProperty).isVoid())
+            continue;
+        if (auto* parameter = parameterState->getParameter (child.getProperty (idProperty).toString()))
+            child.setProperty (valueProperty, (double) parameter->convertFrom0to1 (parameter->getDefaultValue()), nullptr);
+    }
+}
+
+int PresetsLibrary::nextFreeUserPresetId() const
+{
+    for (int id = userIdThreshold + 1;; ++id)
+        if (std::none_of (userPresets.begin(), userPresets.end(), [id] (const Preset& p) { return p.id == id; }))
+            return id;
+}
+
+void PresetsLibrary::loadUserPresets()
+{
+    FileWorkLock guard (processLock);
+
+    const auto files = presetsFolder().findChildFiles (juce::File::findFiles, false, "*" + presetExtension,
+                                                       juce::File::FollowSymlinks::yes);
+    int nextId = userIdThreshold + 1 + (int) userPresets.size();
+
+    for (const auto& file : files)
+    {
+        if (! isRegularFile (file))
+            continue;
+
+        juce::FileInputStream in (file);
+        if (! in.openedOk())
+            continue;
+
+        juce::MemoryBlock bytes;
+        in.readIntoMemoryBlock (bytes, (ssize_t) StateJson::maxTextBytes + 1);
+        const auto parsed = StateJson::parse (bytes.getData(), bytes.getSize());
+        if (parsed.isVoid())
+            continue;
+
+        Preset preset { nextId, file.getFileNameWithoutExtension(), {}, file };
+        presetFromJson (parsed, preset);
+        if (parameterState != nullptr)
+            StateJson::dropNonFiniteValues (preset.state, *parameterState);
+        fixPresetState (preset);
+        userPresets.push_back (std::move (preset));
+        ++nextId;
+    }
+}
+
+void PresetsLibrary::saveUserPresetFile (Preset& preset)
+{
+    FileWorkLock guard (processLock);
+
+    // A preset keeps writing to its own file. A preset without one never takes over an
+    // existing file (another preset's, perhaps written by another instance): it gets a
+    // free name beside it, and the name inside the file still gives its display name.
+    auto target = preset.file;
+    if (target == juce::File())
+    {
+        const auto folder = presetsFolder();
+        const auto legalName = juce::File::createLegalFileName (preset.name);
+        target = folder.getChildFile (legalName + presetExtension);
+        for (int n = 2; target.exists(); ++n)
+            target = folder.getChildFile (legalName + " (" + juce::String (n) + ")" + presetExtension);
+    }
+
+    const auto json = presetToJson (preset);
+    if (auto* object = json.getDynamicObject())
+        if (replaceFileAtomically (target, StateJson::toText (*object)))
+            preset.file = target;
+}
+
+void PresetsLibrary::deleteUserPresetFile (const Preset& preset)
+{
+    FileWorkLock guard (processLock);
+
+    // Only the preset's own file: one that was never written has nothing to delete.
+    if (preset.file != juce::File() && preset.file.existsAsFile())
+        preset.file.deleteFile();
+}
+
+int PresetsLibrary::addUserPreset (const juce::String& name, const juce::ValueTree& state)
+{
+    Preset preset { nextFreeUserPresetId(), name, state.createCopy(), {} };
+    fixPresetState (preset);
+    saveUserPresetFile (preset);
+    userPresets.push_back (std::move (preset));
+    return userPresets.back().id;
+}
+
+void PresetsLibrary::overwriteCurrentUserPreset (const juce::ValueTree& state)
+{
+    const auto it = std::find_if (userPresets.begin(), userPresets.end(),
+                                  [id = currentPresetId.get()] (const Preset& p) { return p.id == id; });
+    if (it == userPresets.end())
+        return;
+
+    it->state = state.createCopy();
+    fixPresetState (*it);
+    saveUserPresetFile (*it);
+
+    if (modified.get())
+    {
+        modified = false;
+        callOnChange();
+    }
+}
+
+bool PresetsLibrary::deleteCurrentUserPreset()
+{
+    if (! isUserPreset())
+        return false;
+
+    const auto it = std::find_if (userPresets.begin(), userPresets.end(),
+                                  [id = currentPresetId.get()] (const Preset& p) { return p.id == id; });
+    if (it == userPresets.end())
+        return false;
+
+    currentPresetId = it == userPresets.begin() ? 0 : std::prev (it)->id;
+    deleteUserPresetFile (*it);
+    userPresets.erase (it);
+    return true;
+}

@@ -1,0 +1,160 @@
+#include "StateJson.h"
+
+#include <cmath>
+
+namespace StateJson
+{
+namespace
+{
+const juce::Identifier paramType ("PARAM");
+const juce::Identifier idProperty ("id");
+const juce::Identifier valueProperty ("value");
+const juce::Identifier presetNameKey ("presetName");
+
+const auto textFormat = juce::JSON::FormatOptions {}
+                            .withSpacing (juce::JSON::Spacing::multiLine)
+                            .withEncoding (juce::JSON::Encoding::utf8)
+                            .withMaxDecimalPlaces (15)
+                            .withIndentLevel (0);
+
+// Walks the text as the framework's parser would, without recursion, and answers whether
+// the parser may be run on it. Two things are refused: nesting deeper than maxNestingDepth,
+// and a minus sign outside a string that is not followed (after white space) by a digit,
+// on which the parser's number reader steps over the terminating zero and reads on past
+// the end of the text. Anything else that is malformed is left for the parser to reject.
+bool isSafeForParser (juce::String::CharPointerType text)
+{
+    int depth = 0;
+    juce::juce_wchar quote = 0;
+
+    for (;;)
+    {
+        const auto c = text.getAndAdvance();
+        if (c == 0)
+            return true;
+
+        if (quote != 0)
+        {
+            if (c == '\\')
+            {
+                if (*text == 0)
+                    return true;
+                ++text;
+            }
+            else if (c == quote)
+            {
+                quote = 0;
+            }
+            continue;
+        }
+
+        switch (c)
+        {
+            case '"':
+            case '\'':
+                quote = c;
+                break;
+            case '{':
+            case '[':
+                if (++depth > maxNestingDepth)
+                    return false;
+                break;
+            case '}':
+            case ']':
+                --depth;
+                break;
+            case '-':
+                text = text.findEndOfWhitespace();
+                if (! juce::CharacterFunctions::isDigit (*text))
+                    return false;
+                break;
+            default:
+                break;
+        }
+    }
+}
+
+bool isNonFinite (const juce::var& value)
+{
+    if (value.isDouble() || value.isString())
+        return ! std::isfinite ((double) value);
+    return false;
+}
+} // namespace
+
+void writeText (juce::DynamicObject& object, juce::OutputStream& out)
+{
+    object.writeAsJSON (out, textFormat);
+}
+
+juce::String toText (juce::DynamicObject& object)
+{
+    juce::MemoryOutputStream out (256);
+    writeText (object, out);
+    return out.toUTF8();
+}
+
+juce::var parse (const juce::String& text)
+{
+    if (text.getNumBytesAsUTF8() > (size_t) maxTextBytes || ! isSafeForParser (text.getCharPointer()))
+        return {};
+    return juce::JSON::parse (text);
+}
+
+juce::var parse (const void* data, size_t size)
+{
+    if (data == nullptr || size == 0 || size > (size_t) maxTextBytes)
+        return {};
+    // As the framework reads a stream as text: UTF-8 (or UTF-16 with a byte-order mark),
+    // falling back to a single-byte code page when the bytes are not valid UTF-8.
+    return parse (juce::String::createStringFromData (data, (int) size));
+}
+
+void paramsToJson (juce::DynamicObject& object, const juce::ValueTree& tree)
+{
+    for (const auto& child : tree)
+    {
+        if (! child.hasType (paramType))
+            continue;
+        const auto id = child.getProperty (idProperty).toString();
+        // An empty key would make the whole document unreadable to the parser.
+        if (id.isEmpty())
+            continue;
+        object.setProperty (id, child.getProperty (valueProperty));
+    }
+}
+
+void jsonToParams (juce::ValueTree& tree, const juce::DynamicObject* object)
+{
+    if (object == nullptr)
+        return;
+
+    const auto& properties = object->getProperties();
+    for (int i = 0; i < properties.size(); ++i)
+    {
+        const auto name = properties.getName (i);
+        if (name == presetNameKey)
+            continue;
+
+        juce::ValueTree child (paramType);
+        child.setProperty (idProperty, name.toString(), nullptr);
+        child.setProperty (valueProperty, properties.getValueAt (i), nullptr);
+        tree.appendChild (child, nullptr);
+    }
+}
+
+void dropNonFiniteValues (juce::ValueTree& tree, const juce::AudioProcessorValueTreeState& parameters)
+{
+    for (auto child : tree)
+    {
+        if (! child.hasType (paramType))
+            continue;
+        const auto* value = child.getPropertyPointer (valueProperty);
+        if (value == nullptr || ! isNonFinite (*value))
+            continue;
+        if (parameters.getParameter (child.getProperty (idProperty).toString()) != nullptr)
+            child.setProperty (valueProperty, juce::var(), nullptr);
+    }
+}
+
+} // namespace StateJson

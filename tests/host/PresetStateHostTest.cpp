@@ -1,0 +1,160 @@
+#include "HostKit.h"
+#include "TestHome.h"
+
+#include <gtest/gtest.h>
+
+// The plug-in state and the program list as a host sees them through the VST3 module.
+namespace
+{
+struct PresetHost : ::testing::Test
+{
+    TestHome::Scoped home; // the module runs in this process, so it sees this HOME too
+
+    std::unique_ptr<juce::AudioPluginInstance> load()
+    {
+        juce::String error;
+        auto instance = HostKit::loadPlugin (HostKit::bundlePath(), 48000.0, 256, error);
+        EXPECT_NE (instance, nullptr) << error;
+        return instance;
+    }
+};
+
+// The hosted state is the framework's XML with the module's component state in base64;
+// the module's part is our JSON text followed by the VST3 client's own block.
+juce::MemoryBlock componentState (const juce::MemoryBlock& hostState)
+{
+    juce::MemoryBlock component;
+    if (auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize()))
+        if (auto* child = xml->getChildByName ("IComponent"))
+            component.fromBase64Encoding (child->getAllSubText());
+    return component;
+}
+
+juce::String jsonPart (const juce::MemoryBlock& component)
+{
+    const auto text = juce::String::fromUTF8 (static_cast<const char*> (component.getData()), (int) component.getSize());
+    const auto end = text.indexOf ("\r\n}");
+    return end < 0 ? juce::String() : text.substring (0, end + 3);
+}
+
+juce::var pluginJson (juce::AudioPluginInstance& instance)
+{
+    juce::MemoryBlock state;
+    instance.getStateInformation (state);
+    return juce::JSON::parse (jsonPart (componentState (state)));
+}
+
+// Gives an instance a state whose JSON part is the given text, keeping the client's block.
+void setPluginJson (juce::AudioPluginInstance& instance, const juce::String& json)
+{
+    juce::MemoryBlock hostState;
+    instance.getStateInformation (hostState);
+    auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
+    ASSERT_NE (xml, nullptr);
+    auto* child = xml->getChildByName ("IComponent");
+    ASSERT_NE (child, nullptr);
+    const auto component = componentState (hostState);
+    const auto oldJson = jsonPart (component);
+    ASSERT_TRUE (oldJson.isNotEmpty());
+
+    juce::MemoryBlock replaced (json.toRawUTF8(), json.getNumBytesAsUTF8());
+    const auto jsonBytes = oldJson.getNumBytesAsUTF8();
+    replaced.append (static_cast<const char*> (component.getData()) + jsonBytes, component.getSize() - jsonBytes);
+    child->deleteAllTextElements();
+    child->addTextElement (replaced.toBase64Encoding());
+
+    juce::MemoryBlock newState;
+    juce::AudioProcessor::copyXmlToBinary (*xml, newState);
+    instance.setStateInformation (newState.getData(), (int) newState.getSize());
+}
+
+void processOneBlock (juce::AudioPluginInstance& instance)
+{
+    juce::AudioBuffer<float> buffer (2, 256);
+    buffer.clear();
+    juce::MidiBuffer midi;
+    instance.processBlock (buffer, midi);
+}
+
+// The plain value as the module's own value text shows it (delay in ms, pitch in cents).
+float plainValue (juce::AudioPluginInstance& instance, const char* id)
+{
+    auto* parameter = HostKit::findParameter (instance, id);
+    if (parameter == nullptr)
+        return -12345.0f;
+    return juce::String (parameter->getText (parameter->getValue(), 32)).getFloatValue();
+}
+} // namespace
+
+TEST_F (PresetHost, StateSavedByOneInstanceRestoresInAnother)
+{
+    home.presetsFolder().createDirectory();
+    home.presetsFolder().getChildFile ("Mine.preset").replaceWithText ("{\"presetName\": \"Mine\", \"delay1\": 800}");
+
+    auto a = load();
+    auto b = load();
+    ASSERT_TRUE (a != nullptr && b != nullptr);
+
+    const auto fresh = pluginJson (*a);
+    ASSERT_TRUE (fresh.isObject());
+    EXPECT_EQ (fresh["presetName"].toString(), "default");
+    EXPECT_FALSE ((bool) fresh["userPreset"]);
+    EXPECT_FALSE ((bool) fresh["modifiedPreset"]);
+    EXPECT_EQ (fresh.getDynamicObject()->getProperties().size(), 35);
+
+    // The user preset becomes current through a restored state; its values are not applied.
+    setPluginJson (*a, "{\r\n  \"presetName\": \"Mine\",\r\n  \"userPreset\": true,\r\n  \"modifiedPreset\": true,\r\n"
+                       "  \"delay1\": 250.0,\r\n  \"pitch2\": -0.5,\r\n  \"mono\": 1.0,\r\n  \"laterKey\": \"kept\"\r\n}");
+    EXPECT_FLOAT_EQ (plainValue (*a, "delay1"), 250.0f);
+    ASSERT_TRUE (HostKit::setPlainValue (*a, "delay2", 400.0f));
+    processOneBlock (*a); // host parameter changes reach the module with the next block
+
+    juce::MemoryBlock saved;
+    a->getStateInformation (saved);
+    b->setStateInformation (saved.getData(), (int) saved.getSize());
+
+    const auto restored = pluginJson (*b);
+    EXPECT_EQ (restored["presetName"].toString(), "Mine");
+    EXPECT_TRUE ((bool) restored["userPreset"]);
+    EXPECT_TRUE ((bool) restored["modifiedPreset"]);
+    EXPECT_EQ (restored["laterKey"].toString(), "kept");
+    EXPECT_FLOAT_EQ (plainValue (*b, "delay1"), 250.0f);
+    EXPECT_FLOAT_EQ (plainValue (*b, "pitch2"), -600.0f); // cents
+    EXPECT_EQ (HostKit::findParameter (*b, "mono")->getValue(), 1.0f);
+    EXPECT_FLOAT_EQ (plainValue (*b, "delay2"), 400.0f);
+    EXPECT_EQ ((double) restored["delay2"], 400.0);
+    EXPECT_EQ (b->getCurrentProgram(), 0) << "a user preset shows as program 0";
+}
+
+TEST_F (PresetHost, BadStatesFromTheHostChangeNothing)
+{
+    auto instance = load();
+    ASSERT_NE (instance, nullptr);
+    ASSERT_TRUE (HostKit::setPlainValue (*instance, "delay1", 321.0f));
+    for (const char* json : { "[1, 2]", "not json", "{\"delay1\": -" })
+    {
+        setPluginJson (*instance, json);
+        EXPECT_FLOAT_EQ (plainValue (*instance, "delay1"), 321.0f) << json;
+    }
+}
+
+TEST_F (PresetHost, ProgramListAndChoosingAProgram)
+{
+    auto instance = load();
+    ASSERT_NE (instance, nullptr);
+    if (instance->getNumPrograms() < 41)
+        GTEST_SKIP() << "built without the factory presets";
+
+    EXPECT_EQ (instance->getNumPrograms(), 41);
+    EXPECT_EQ (instance->getProgramName (0), "default");
+    EXPECT_EQ (instance->getProgramName (14), "Harmonizer - Fifth");
+    EXPECT_EQ (instance->getProgramName (40), "FX - Zero Gravity Drops");
+
+    instance->setCurrentProgram (14);
+    processOneBlock (*instance);
+    const auto json = pluginJson (*instance);
+    EXPECT_EQ (json["presetName"].toString(), "Harmonizer - Fifth");
+    EXPECT_FALSE ((bool) json["modifiedPreset"]);
+    EXPECT_NEAR ((double) json["pitch1"], -0.4166666865348816, 1e-6);
+    EXPECT_FLOAT_EQ (plainValue (*instance, "hicut2"), 11695.0f);
+}
