@@ -221,6 +221,13 @@ TEST (FactoryPresets, EmbeddedPresetsMatchTheirTextSource)
         EXPECT_EQ (source["name"].toString(), factoryPresetTable[index].name);
 
         const auto tree = decode (index);
+        // The build converts the text without the framework, so hold it to the framework's
+        // own stream form byte for byte, not only to what the reader tolerates.
+        juce::MemoryOutputStream rewritten;
+        tree.writeToStream (rewritten);
+        EXPECT_TRUE (rewritten.getMemoryBlock().matches (factoryPresetTable[index].data, (size_t) factoryPresetTable[index].size))
+            << "the embedded bytes differ from ValueTree::writeToStream";
+
         const auto& params = source["params"].getDynamicObject()->getProperties();
         ASSERT_EQ (tree.getNumChildren(), params.size());
         for (int i = 0; i < params.size(); ++i)
