@@ -1,14 +1,30 @@
 #include "ShifterProcessor.h"
 
+#include "DspHelpers.h"
 #include "ParameterTexts.h"
+#include "SpliceSearch.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr double twoPi = 2.0 * 3.141592653589793238462643383279502884;
+constexpr double pi = 3.141592653589793238462643383279502884;
+} // namespace
 
 ShifterProcessor::ShifterProcessor (uint8_t id)
     : shifterId (id)
 {
+    headA.clear();
+    headB.clear();
+    std::fill (std::begin (hicutCoefficients.coefficients), std::end (hicutCoefficients.coefficients), 0.0f);
 }
 
 ShifterProcessor::~ShifterProcessor()
 {
+    headA.reset();
+    headB.reset();
     for (auto* cache : ownCaches)
         cache->onChange = nullptr;
     ownCaches.clear();
@@ -101,8 +117,243 @@ void ShifterProcessor::registerCache (Utils::AbstractParameterCache& cache, Util
     ownCaches.push_back (&cache);
 }
 
-void ShifterProcessor::updateParameters()
+void ShifterProcessor::setDelayLine (juce::AudioBuffer<float>& delayLine, int channel, double sampleRate)
+{
+    delayChannel = delayLine.getWritePointer (channel);
+    delayLength = delayLine.getNumSamples();
+    voiceSampleRate = sampleRate;
+    clock = 0.0;
+    // A filter tuned for the previous rate would cut at the wrong frequency.
+    updateHicut();
+}
+
+void ShifterProcessor::reserveSpliceMemory (int maxGrainLength)
+{
+    if ((int) candidateScratch.size() < maxGrainLength)
+        candidateScratch.assign ((size_t) maxGrainLength, 0.0f);
+    headA.reserveWindow (maxGrainLength);
+    headB.reserveWindow (maxGrainLength);
+}
+
+void ShifterProcessor::applyConfig (const ShifterConfig& newConfig) noexcept
+{
+    resetHeads();
+    config = newConfig;
+    config.fadeLength = std::min (config.fadeLength, config.grainLength);
+}
+
+void ShifterProcessor::resetHeads() noexcept
+{
+    headA.reset();
+    headB.reset();
+}
+
+void ShifterProcessor::updateHicut() noexcept
+{
+    if (voiceSampleRate <= 0.0)
+        return;
+
+    // At low sample rates the top of the range lies above Nyquist, where the low-pass
+    // design turns unstable: keep it just below.
+    const double frequency = std::min ((double) hicutCache.cachedValue.get(), 0.49 * voiceSampleRate);
+    hicutCoefficients = juce::IIRCoefficients::makeLowPass (voiceSampleRate, frequency);
+}
+
+void ShifterProcessor::updateParameters() noexcept
 {
     for (auto* cache : ownCaches)
         cache->update();
+
+    if (pitchCache.changedThisBlock || micropitchCache.changedThisBlock)
+        currentPitchRatio = pitchRatio (micropitchCache.cachedValue, pitchCache.cachedValue);
+
+    const bool flange = flangeCache.cachedValue;
+
+    if (delayCache.changedThisBlock)
+    {
+        if (flange)
+            resetHeads();
+        // At unison the heads never drift, so a new delay needs an explicit splice.
+        if (currentPitchRatio == 1.0f)
+            spliceRequested = true;
+    }
+
+    if (hicutCache.changedThisBlock)
+        updateHicut();
+
+    if (flangeCache.changedThisBlock)
+        resetHeads();
+
+    if (offCache.changedThisBlock)
+        resetHeads();
+
+    block.off = offCache.cachedValue;
+    block.flange = flange;
+    block.micropitch = micropitchCache.cachedValue;
+    block.pitch = pitchCache.cachedValue;
+    block.lfoRate = lfoCache.cachedValue;
+    block.delay = delayCache.cachedValue;
+    block.previousDelay = delayCache.previousValue;
+    block.delayRamp = delayCache.changedThisBlock && ! flange;
+    block.delaySamples = msToSamples (voiceSampleRate, std::round (block.delay));
+    block.rampMs = -1;
+}
+
+int ShifterProcessor::delaySamplesAt (int j, int n) noexcept
+{
+    if (! block.delayRamp)
+        return block.delaySamples;
+
+    // A straight line from the previous delay toward the new one, in whole milliseconds.
+    const float d = block.previousDelay + (float) j * (block.delay - block.previousDelay) / (float) n;
+    const int wholeMs = (int) std::lround (d);
+    if (wholeMs != block.rampMs)
+    {
+        block.rampMs = wholeMs;
+        block.rampSamples = msToSamples (voiceSampleRate, (float) wholeMs);
+    }
+    return block.rampSamples;
+}
+
+float ShifterProcessor::processSample (int writePosition, int j, int n,
+                                       const Utils::AbstractInterpolator& interpolator) noexcept
+{
+    float y = 0.0f;
+
+    if (! block.off)
+    {
+        const int readPosition = wrapIndex (writePosition + j - delaySamplesAt (j, n), delayLength);
+
+        startIfIdle (readPosition);
+        const float ratio = modulatedPitchRatio (j);
+        spliceControl (readPosition);
+
+        float x = headA.read (interpolator, ratio);
+        if (block.flange)
+            x = 0.5f * x + 0.5f * delayChannel[wrapIndex (readPosition - flangeTapSamples, delayLength)];
+        else
+            x = x + headB.read (interpolator, ratio);
+
+        // High cut: transposed direct form II.
+        const float* c = hicutCoefficients.coefficients;
+        y = c[0] * x + hicutState1;
+        hicutState1 = c[1] * x - c[3] * y + hicutState2;
+        hicutState2 = c[2] * x - c[4] * y;
+    }
+
+    if (j + 1 == n)
+        clock += n / voiceSampleRate;
+
+    return y;
+}
+
+float ShifterProcessor::modulatedPitchRatio (int j) const noexcept
+{
+    if (block.lfoRate <= 0.0f && config.wobbleDepth <= 0.0f)
+        return currentPitchRatio;
+
+    const double t = j / voiceSampleRate + clock;
+
+    float r = currentPitchRatio;
+    if (block.lfoRate > 0.0f)
+    {
+        // The LFO swings the pitch between minus and plus the pitch value around unison.
+        const float swing = (float) std::sin (twoPi * (double) block.lfoRate * t);
+        r = pitchRatio (block.micropitch, swing * block.pitch);
+    }
+
+    if (config.wobbleDepth > 0.0f)
+    {
+        const double u = (double) config.wobbleRate * t;
+        const double w = 0.35 * std::sin (twoPi * u) + 0.45 * std::sin ((double) 2.9f * pi * u)
+                         + 0.2 * std::sin ((double) 0.033f * pi * u);
+        r = r * (1.0f + config.wobbleDepth * (float) w);
+    }
+    return r;
+}
+
+void ShifterProcessor::startIfIdle (int readPosition) noexcept
+{
+    if (headA.state != SpliceHead::Idle || headB.state != SpliceHead::Idle)
+        return;
+
+    if (block.flange)
+    {
+        flangeTapSamples = msToSamples (voiceSampleRate, config.flangeTapMs);
+        const int minimum = msToSamples (voiceSampleRate, config.flangeMinMs);
+        const int maximum = msToSamples (voiceSampleRate, config.flangeMaxMs);
+        headA.startFlange (delayChannel, delayLength, wrapIndex (readPosition - minimum, delayLength), minimum, maximum);
+    }
+    else
+    {
+        headA.startNormal (delayChannel, delayLength, wrapIndex (readPosition - config.grainLength, delayLength),
+                           config.grainLength, config.fadeLength);
+    }
+    activeHead = 0;
+}
+
+bool ShifterProcessor::isSpliceDue (SpliceHead& active) noexcept
+{
+    if (active.state == SpliceHead::FadeOutPending || active.state == SpliceHead::FadingOut)
+        return true;
+    if (spliceRequested)
+        return active.beginFadeOut();
+    return false;
+}
+
+void ShifterProcessor::spliceControl (int readPosition) noexcept
+{
+    SpliceHead& active = activeHead == 0 ? headA : headB;
+    SpliceHead& other = activeHead == 0 ? headB : headA;
+
+    active.setTarget (readPosition);
+
+    if (! isSpliceDue (active))
+    {
+        other.setTarget (readPosition);
+        return;
+    }
+
+    spliceRequested = false;
+    other.reset();
+
+    const int grain = config.grainLength;
+    const int fade = config.fadeLength;
+    int start;
+
+    if (config.useCorrelation)
+    {
+        // Start where the delay line best matches what the outgoing head is about to play.
+        const float* reference = active.recentWindow();
+        int candidateStart = readPosition - grain - fade / 2;
+        if (candidateStart < 0)
+            candidateStart += delayLength;
+
+        const float* candidates = delayChannel + candidateStart;
+        if (candidateStart + grain > delayLength)
+        {
+            if ((int) candidateScratch.size() < grain)
+                candidateScratch.resize ((size_t) grain); // only when not reserved beforehand
+            const int first = delayLength - candidateStart;
+            std::copy (delayChannel + candidateStart, delayChannel + delayLength, candidateScratch.data());
+            std::copy (delayChannel, delayChannel + (grain - first), candidateScratch.data() + first);
+            candidates = candidateScratch.data();
+        }
+
+        const int offset = bestSpliceOffset (candidates, grain, reference, fade);
+        start = wrapIndex (candidateStart + offset, delayLength);
+    }
+    else
+    {
+        // Vintage: no search, a deterministic jitter around one grain behind the read point.
+        const double u = (double) 0.4f * (readPosition / voiceSampleRate + clock);
+        const float s = (float) (0.4 * std::sin (twoPi * u) + 0.3 * std::sin ((double) 2.9f * pi * u)
+                                 + 0.3 * std::sin ((double) 0.033f * pi * u));
+        const int jitter = (int) ((float) grain * config.spliceJitter * s);
+        start = wrapIndex (readPosition - grain - jitter, delayLength);
+    }
+
+    other.startNormal (delayChannel, delayLength, start, grain, fade);
+    other.setTarget (readPosition);
+    activeHead = activeHead == 0 ? 1 : 0;
 }
