@@ -1,5 +1,6 @@
 #pragma once
 
+#include "../dsp/Interpolators.h"
 #include "../dsp/ParameterCache.h"
 #include "../dsp/ParametersLinker.h"
 #include "../dsp/ShifterProcessor.h"
@@ -57,9 +58,21 @@ public:
 
     // For tests and tools that drive the engine directly.
     ShifterProcessor& getShifter (int index) noexcept { return *shifters[(size_t) index]; }
+    const juce::AudioBuffer<float>& getDelayLine() const noexcept { return delayLine; }
+    int getWritePosition() const noexcept { return writePosition; }
+
+    // Builds the normal (1) or vintage (0) configuration for a voice and applies it.
+    void configureShifter (ShifterProcessor& voice, int mode);
 
 private:
     void bindProcessorCaches();
+
+    // One block of at most delayLineLength samples.
+    void processBlockPiece (juce::AudioBuffer<float>& buffer);
+    // Runs both voices over the block, feeding them back into the delay line.
+    void processShifters (juce::AudioBuffer<float>& voiceOutputs);
+    void setLinkModeFromSwitches();
+    void publishMeters() noexcept;
 
     std::unique_ptr<juce::AudioProcessorValueTreeState> valueTreeState;
     // Seams: the settings file (std::unique_ptr<Utils::SettingsFile> settings), the preset
@@ -77,6 +90,13 @@ private:
     std::array<std::atomic<float>, 4> meterLevels { { { 0.0f }, { 0.0f }, { 0.0f }, { 0.0f } } };
 
     int interpolationQuality = 1;
+    std::unique_ptr<Utils::AbstractInterpolator> interpolator;
+
+    // Sized in prepareToPlay for any block up to the delay line's length, so that the
+    // audio thread never allocates.
+    juce::AudioBuffer<float> voiceOutputStorage;
+    double currentSampleRate = 0.0;
+    std::array<bool, 2> voiceOff { false, false };
 
     std::vector<std::unique_ptr<ShifterProcessor>> shifters;
 
