@@ -124,3 +124,49 @@ struct VoiceRig
     std::function<void (int)> onSample;
 };
 } // namespace EngineTest
+
+namespace EngineTest
+{
+// A processor with a chosen bus layout, prepared and fed block by block.
+struct ProcessorRig
+{
+    ProcessorRig (int ins = 1, int outs = 2, double rate = 48000.0, int block = 480)
+    {
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (ins == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo());
+        layout.outputBuses.add (outs == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo());
+        processor.setBusesLayout (layout);
+        prepare (rate, block);
+    }
+
+    void prepare (double rate, int block)
+    {
+        processor.setRateAndBufferSizeDetails (rate, block);
+        processor.prepareToPlay (rate, block);
+    }
+
+    int channels() const
+    {
+        return std::max (processor.getTotalNumInputChannels(), processor.getTotalNumOutputChannels());
+    }
+
+    // Processes one block; the inputs fill the first channels, any other channel holds garbage
+    // as a host's output-only channel may.
+    juce::AudioBuffer<float> process (const std::vector<std::vector<float>>& inputs)
+    {
+        const int n = (int) inputs.front().size();
+        juce::AudioBuffer<float> buffer (channels(), n);
+        for (int ch = 0; ch < channels(); ++ch)
+            for (int i = 0; i < n; ++i)
+                buffer.setSample (ch, i, ch < (int) inputs.size() ? inputs[(size_t) ch][(size_t) i] : 123.0f);
+        juce::MidiBuffer midi;
+        processor.processBlock (buffer, midi);
+        return buffer;
+    }
+
+    void set (const juce::String& id, float plain) { setPlain (processor, id, plain); }
+    float get (const juce::String& id) { return plainValue (processor, id); }
+
+    MultiPitchShifterAudioProcessor processor;
+};
+} // namespace EngineTest
