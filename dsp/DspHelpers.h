@@ -8,7 +8,9 @@
 // pass index >= -length); any other index is taken modulo length (length > 0).
 inline int wrapIndex (int index, int length) noexcept
 {
-    return index < 0 ? index + length : index % length;
+    if (index < 0)
+        return index + length;
+    return index < length ? index : index % length; // the division only when it is needed
 }
 
 // Pan law: pan -1 (left) .. 1 (right); centre gives 1 and 1, an end gives 2^0.75 and 0.

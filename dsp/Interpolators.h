@@ -65,6 +65,12 @@ struct LagrangeTraits
             xp2 = x[wrapTap (i + 2, length)];
         }
 
+        return combine (xm2, xm1, x0, xp1, xp2, t);
+    }
+
+    // The polynomial at t from the five samples around it.
+    static inline float combine (float xm2, float xm1, float x0, float xp1, float xp2, float t) noexcept
+    {
         constexpr float third = 0.33333334f;
         const float tp2 = t + 2.0f, tp1 = t + 1.0f, tm1 = t - 1.0f, tm2 = t - 2.0f;
         const float a = tp1 * t;   // (t + 1) t
@@ -138,6 +144,28 @@ struct WindowedSincTraits
 };
 
 } // namespace Interpolators
+
+// Read functions for code that runs per sample: one calls through the interface, the
+// other is bound to one interpolator at compile time, so the call can be inlined.
+struct VirtualReader
+{
+    const AbstractInterpolator& interpolator;
+    float operator() (const float* buffer, int length, int index, float frac) const noexcept
+    {
+        return interpolator.interpolate (buffer, length, index, frac);
+    }
+    float reach() const noexcept { return interpolator.reach(); }
+};
+
+template <typename Traits>
+struct TraitsReader
+{
+    float operator() (const float* buffer, int length, int index, float frac) const noexcept
+    {
+        return Traits::interpolate (buffer, length, index, frac);
+    }
+    static constexpr float reach() noexcept { return (float) Traits::halfWidth; }
+};
 
 template <typename Traits, int N>
 class BaseInterpolator final : public AbstractInterpolator

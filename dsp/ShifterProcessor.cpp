@@ -199,7 +199,7 @@ void ShifterProcessor::updateParameters() noexcept
     block.rampMs = -1;
 }
 
-int ShifterProcessor::delaySamplesAt (int j, int n) noexcept
+inline int ShifterProcessor::delaySamplesAt (int j, int n) noexcept
 {
     if (! block.delayRamp)
         return block.delaySamples;
@@ -215,36 +215,184 @@ int ShifterProcessor::delaySamplesAt (int j, int n) noexcept
     return block.rampSamples;
 }
 
+template <typename Reader>
+inline float ShifterProcessor::unfilteredSample (int writePosition, int j, int n, const Reader& reader) noexcept
+{
+    const int readPosition = wrapIndex (writePosition + j - delaySamplesAt (j, n), delayLength);
+
+    startIfIdle (readPosition);
+    const float ratio = modulatedPitchRatio (j);
+    spliceControl (readPosition);
+
+    const float x = headA.readWith (reader, ratio);
+    if (block.flange)
+        return 0.5f * x + 0.5f * delayChannel[wrapIndex (readPosition - flangeTapSamples, delayLength)];
+    // The crossfade lies in the heads' own fade gains; the sum is not normalised.
+    return x + headB.readWith (reader, ratio);
+}
+
+inline float ShifterProcessor::hicut (float x) noexcept
+{
+    // Transposed direct form II.
+    const float* c = hicutCoefficients.coefficients;
+    const float y = c[0] * x + hicutState1;
+    hicutState1 = c[1] * x - c[3] * y + hicutState2;
+    hicutState2 = c[2] * x - c[4] * y;
+    return y;
+}
+
+template <typename Reader>
+inline float ShifterProcessor::processSampleWith (int writePosition, int j, int n, const Reader& reader) noexcept
+{
+    const float y = block.off ? 0.0f : hicut (unfilteredSample (writePosition, j, n, reader));
+    if (j + 1 == n)
+        clock += n / voiceSampleRate;
+    return y;
+}
+
 float ShifterProcessor::processSample (int writePosition, int j, int n,
                                        const Utils::AbstractInterpolator& interpolator) noexcept
 {
-    float y = 0.0f;
+    if (dynamic_cast<const Utils::LagrangeInterpolator*> (&interpolator) != nullptr)
+        return processSampleWith (writePosition, j, n, Utils::TraitsReader<Utils::Interpolators::LagrangeTraits>());
+    return processSampleWith (writePosition, j, n, Utils::VirtualReader { interpolator });
+}
 
-    if (! block.off)
+float ShifterProcessor::processSampleLagrange (int writePosition, int j, int n) noexcept
+{
+    return processSampleWith (writePosition, j, n, Utils::TraitsReader<Utils::Interpolators::LagrangeTraits>());
+}
+
+int ShifterProcessor::steadyRun (int writePosition, int j, int n, float* x) noexcept
+{
+    // Steady: one head Playing at a fixed ratio over a fixed delay, the other Idle, no
+    // splice asked for. Then each sample only moves the head and reads it, and the reads
+    // can be done for a run of samples at once. The arithmetic is that of the sample-by-
+    // sample path, so the results are the same.
+    if (block.flange || block.lfoRate > 0.0f || config.wobbleDepth > 0.0f || block.delayRamp || spliceRequested)
+        return 0;
+    SpliceHead& active = activeHead == 0 ? headA : headB;
+    SpliceHead& other = activeHead == 0 ? headB : headA;
+    if (active.state != SpliceHead::Playing || other.state != SpliceHead::Idle)
+        return 0;
+
+    constexpr int chunk = 64;
+    int index[chunk];
+    float frac[chunk];
+    const float ratio = currentPitchRatio;
+    const int length = active.length;
+    const float lengthF = (float) length;
+    const float nearest = (float) (active.fadeLength / 2);
+    const float furthest = (float) active.maxDistance;
+    const int delay = block.delaySamples;
+    const int limit = std::min (chunk, n - j);
+
+    // The heads' bookkeeping, one sample after the other, until the lag leaves its window.
+    float p = active.position;
+    int done = 0, lastTarget = 0;
+    for (; done < limit; ++done)
     {
-        const int readPosition = wrapIndex (writePosition + j - delaySamplesAt (j, n), delayLength);
-
-        startIfIdle (readPosition);
-        const float ratio = modulatedPitchRatio (j);
-        spliceControl (readPosition);
-
-        float x = headA.read (interpolator, ratio);
-        if (block.flange)
-            x = 0.5f * x + 0.5f * delayChannel[wrapIndex (readPosition - flangeTapSamples, delayLength)];
-        else
-            x = x + headB.read (interpolator, ratio);
-
-        // High cut: transposed direct form II.
-        const float* c = hicutCoefficients.coefficients;
-        y = c[0] * x + hicutState1;
-        hicutState1 = c[1] * x - c[3] * y + hicutState2;
-        hicutState2 = c[2] * x - c[4] * y;
+        const int target = wrapIndex (writePosition + j + done - delay, delayLength);
+        const float unwrapped = (float) target >= p ? (float) target : (float) target + lengthF;
+        const float q = p + ratio;
+        const float d = unwrapped - q;
+        if (d <= nearest || d >= furthest)
+            break; // the sample-by-sample path takes it from here
+        const int i = (int) p;
+        index[done] = i;
+        frac[done] = p - (float) i;
+        p = q < 0.0f ? q + lengthF : (q >= lengthF ? q - lengthF : q);
+        lastTarget = target;
     }
+    if (done == 0)
+        return 0;
 
-    if (j + 1 == n)
-        clock += n / voiceSampleRate;
+    active.position = p;
+    active.target = lastTarget;
+    other.target = lastTarget;
 
-    return y;
+    // The reads: gather the five taps of each sample, then evaluate all the polynomials.
+    float xm2[chunk], xm1[chunk], x0[chunk], xp1[chunk], xp2[chunk];
+    const float* line = active.buffer;
+    for (int s = 0; s < done; ++s)
+    {
+        const int i = index[s];
+        if (i >= 2 && i + 2 < length)
+        {
+            xm2[s] = line[i - 2];
+            xm1[s] = line[i - 1];
+            x0[s] = line[i];
+            xp1[s] = line[i + 1];
+            xp2[s] = line[i + 2];
+        }
+        else
+        {
+            using Utils::Interpolators::wrapTap;
+            xm2[s] = line[wrapTap (i - 2, length)];
+            xm1[s] = line[wrapTap (i - 1, length)];
+            x0[s] = line[i];
+            xp1[s] = line[wrapTap (i + 1, length)];
+            xp2[s] = line[wrapTap (i + 2, length)];
+        }
+    }
+    float* out = x + j;
+    for (int s = 0; s < done; ++s)
+        out[s] = Utils::Interpolators::LagrangeTraits::combine (xm2[s], xm1[s], x0[s], xp1[s], xp2[s], frac[s])
+                 + 0.0f; // plus the Idle head's silence, as the sample-by-sample sum has it
+    return done;
+}
+
+template <typename Reader>
+void ShifterProcessor::renderUnfilteredWith (int writePosition, int n, const Reader& reader, float* x) noexcept
+{
+    constexpr bool lagrange = std::is_same_v<Reader, Utils::TraitsReader<Utils::Interpolators::LagrangeTraits>>;
+    for (int j = 0; j < n;)
+    {
+        if constexpr (lagrange)
+        {
+            if (const int run = steadyRun (writePosition, j, n, x); run > 0)
+            {
+                j += run;
+                continue;
+            }
+        }
+        x[j] = unfilteredSample (writePosition, j, n, reader);
+        ++j;
+    }
+}
+
+void ShifterProcessor::renderUnfiltered (int writePosition, int n, const Utils::AbstractInterpolator& interpolator,
+                                         float* x) noexcept
+{
+    if (n <= 0)
+        return;
+
+    if (block.off)
+        std::fill (x, x + n, 0.0f);
+    else if (dynamic_cast<const Utils::LagrangeInterpolator*> (&interpolator) != nullptr)
+        renderUnfilteredWith (writePosition, n, Utils::TraitsReader<Utils::Interpolators::LagrangeTraits>(), x);
+    else
+        renderUnfilteredWith (writePosition, n, Utils::VirtualReader { interpolator }, x);
+
+    clock += n / voiceSampleRate;
+}
+
+void ShifterProcessor::applyHicut (ShifterProcessor& a, float* xa, ShifterProcessor& b, float* xb, int n) noexcept
+{
+    // Two independent filter recursions in one loop, so that they overlap in the pipeline.
+    if (! a.block.off && ! b.block.off)
+    {
+        for (int j = 0; j < n; ++j)
+        {
+            xa[j] = a.hicut (xa[j]);
+            xb[j] = b.hicut (xb[j]);
+        }
+        return;
+    }
+    for (auto [voice, x] : { std::pair { &a, xa }, std::pair { &b, xb } })
+        if (! voice->block.off)
+            for (int j = 0; j < n; ++j)
+                x[j] = voice->hicut (x[j]);
 }
 
 float ShifterProcessor::modulatedPitchRatio (int j) const noexcept
@@ -313,7 +461,11 @@ void ShifterProcessor::spliceControl (int readPosition) noexcept
         other.setTarget (readPosition);
         return;
     }
+    splice (readPosition, active, other);
+}
 
+void ShifterProcessor::splice (int readPosition, SpliceHead& active, SpliceHead& other) noexcept
+{
     spliceRequested = false;
     other.reset();
 

@@ -59,6 +59,15 @@ public:
     // One output sample: j is the sample's index in a block of n that starts at writePosition.
     float processSample (int writePosition, int sampleIndex, int numSamples,
                          const Utils::AbstractInterpolator& interpolator) noexcept;
+    // The same with the Lagrange interpolator bound at compile time.
+    float processSampleLagrange (int writePosition, int sampleIndex, int numSamples) noexcept;
+
+    // A whole block in two passes, for when nothing feeds back into the delay line during
+    // the block: the heads' output (before the high cut) into x, then applyHicut on two
+    // voices together. Same results as processSample over the block.
+    void renderUnfiltered (int writePosition, int numSamples, const Utils::AbstractInterpolator& interpolator,
+                           float* x) noexcept;
+    static void applyHicut (ShifterProcessor& a, float* xa, ShifterProcessor& b, float* xb, int numSamples) noexcept;
 
     float modulatedPitchRatio (int sampleIndex) const noexcept;
     void startIfIdle (int readPosition) noexcept;
@@ -90,6 +99,15 @@ public:
 private:
     juce::String idFor (const char* word) const;
     void updateHicut() noexcept;
+    float hicut (float x) noexcept;
+    void splice (int readPosition, SpliceHead& active, SpliceHead& other) noexcept;
+    int steadyRun (int writePosition, int sampleIndex, int numSamples, float* x) noexcept;
+    template <typename Reader>
+    float unfilteredSample (int writePosition, int sampleIndex, int numSamples, const Reader& reader) noexcept;
+    template <typename Reader>
+    float processSampleWith (int writePosition, int sampleIndex, int numSamples, const Reader& reader) noexcept;
+    template <typename Reader>
+    void renderUnfilteredWith (int writePosition, int numSamples, const Reader& reader, float* x) noexcept;
     int delaySamplesAt (int sampleIndex, int numSamples) noexcept;
 
     uint8_t shifterId;

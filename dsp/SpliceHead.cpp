@@ -52,11 +52,6 @@ void SpliceHead::startFlange (float* delayBuffer, int delayLength, int start, in
     state = FlangeSweepDown;
 }
 
-void SpliceHead::setTarget (int readPosition) noexcept
-{
-    target = intoRange (readPosition);
-}
-
 bool SpliceHead::beginFadeOut() noexcept
 {
     if (state != Playing)
@@ -87,100 +82,5 @@ const float* SpliceHead::recentWindow() noexcept
 
 float SpliceHead::read (const Utils::AbstractInterpolator& interpolator, float ratio) noexcept
 {
-    if (state == Idle)
-        return 0.0f;
-
-    const float p = position;
-    const int i = (int) p; // positions are never negative: truncation is the floor
-    const float frac = p - (float) i;
-    const float targetUnwrapped = unwrappedTarget();
-
-    float sample;
-    const bool nearReadPoint = (state == FadingOut || state == FlangeSweepUp || state == FlangeSweepDown)
-                               && targetUnwrapped - p <= interpolator.reach();
-    if (nearReadPoint)
-        sample = buffer[i]; // the interpolator would read past the read point
-    else
-        sample = interpolator.interpolate (buffer, length, i, frac);
-
-    float next = p + ratio;
-
-    switch (state)
-    {
-        case FadingIn:
-        {
-            const float elapsed = intoRange (p - (float) startIndex);
-            if (elapsed < (float) fadeLength)
-                sample *= elapsed / (float) fadeLength;
-            else
-                state = Playing;
-            break;
-        }
-
-        case Playing:
-        {
-            const float q = p + ratio;
-            const float d = targetUnwrapped - q;
-            if (d <= (float) (fadeLength / 2) || d >= (float) maxDistance)
-            {
-                state = FadeOutPending;
-                fadeOutIndex = intoRange ((int) q + fadeLength);
-                fadeOutPosition = intoRange (q);
-                // the pending rule follows at once
-            }
-            else
-            {
-                break;
-            }
-        }
-            [[fallthrough]];
-
-        case FadeOutPending:
-        {
-            float f = fadeOutPosition;
-            if (p - (float) maxDistance > fadeOutPosition)
-                f += (float) length;
-            if (f > p)
-                break; // full gain until the fade-out point
-            state = FadingOut;
-        }
-            [[fallthrough]];
-
-        case FadingOut:
-        {
-            const float unwrapped = p < fadeOutPosition ? p + (float) length : p;
-            const float q = unwrapped + ratio;
-            if (fadeOutPosition + (float) fadeLength <= q)
-            {
-                reset();
-                return 0.0f;
-            }
-            sample *= 1.0f - (unwrapped - fadeOutPosition) / (float) fadeLength;
-            break;
-        }
-
-        case FlangeSweepDown:
-        {
-            const float lo = std::min (ratio, 1.0f / ratio);
-            next = p + lo;
-            if (targetUnwrapped - next > (float) maxDistance)
-                state = FlangeSweepUp;
-            break;
-        }
-
-        case FlangeSweepUp:
-        {
-            const float hi = std::max (ratio, 1.0f / ratio);
-            next = p + hi;
-            if (targetUnwrapped - next < (float) fadeLength)
-                state = FlangeSweepDown;
-            break;
-        }
-
-        default:
-            break;
-    }
-
-    position = intoRange (next);
-    return sample;
+    return readWith (Utils::VirtualReader { interpolator }, ratio);
 }

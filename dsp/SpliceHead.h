@@ -2,6 +2,7 @@
 
 #include "Interpolators.h"
 
+#include <algorithm>
 #include <vector>
 
 // One read head of a voice: it moves through the delay line at the pitch ratio, fading in
@@ -39,7 +40,7 @@ struct SpliceHead
 
     void startNormal (float* delayBuffer, int delayLength, int start, int grainLength, int fadeSamples) noexcept;
     void startFlange (float* delayBuffer, int delayLength, int start, int minimum, int maximum) noexcept;
-    void setTarget (int readPosition) noexcept;
+    void setTarget (int readPosition) noexcept { target = intoRange (readPosition); }
 
     // A requested splice: only a Playing head starts fading (two samples ahead).
     bool beginFadeOut() noexcept;
@@ -49,6 +50,9 @@ struct SpliceHead
 
     // One output sample, then one step.
     float read (const Utils::AbstractInterpolator& interpolator, float ratio) noexcept;
+    // The same with a reader (Utils::VirtualReader, Utils::TraitsReader) that can be inlined.
+    template <typename Reader>
+    float readWith (const Reader& interpolator, float ratio) noexcept;
 
     // Room for the wrapped window copy, so a splice never allocates. Not for the audio thread.
     void reserveWindow (int samples);
@@ -70,3 +74,104 @@ private:
 
     std::vector<float> windowStorage;
 };
+
+template <typename Reader>
+float SpliceHead::readWith (const Reader& interpolator, float ratio) noexcept
+{
+    if (state == Idle)
+        return 0.0f;
+
+    const float p = position;
+    const int i = (int) p; // positions are never negative: truncation is the floor
+    const float frac = p - (float) i;
+    const float targetUnwrapped = unwrappedTarget();
+
+    float sample;
+    const bool nearReadPoint = (state == FadingOut || state == FlangeSweepUp || state == FlangeSweepDown)
+                               && targetUnwrapped - p <= interpolator.reach();
+    if (nearReadPoint)
+        sample = buffer[i]; // the interpolator would read past the read point
+    else
+        sample = interpolator (buffer, length, i, frac);
+
+    float next = p + ratio;
+
+    switch (state)
+    {
+        case FadingIn:
+        {
+            const float elapsed = intoRange (p - (float) startIndex);
+            if (elapsed < (float) fadeLength)
+                sample *= elapsed / (float) fadeLength;
+            else
+                state = Playing;
+            break;
+        }
+
+        case Playing:
+        {
+            const float q = p + ratio;
+            const float d = targetUnwrapped - q;
+            if (d <= (float) (fadeLength / 2) || d >= (float) maxDistance)
+            {
+                state = FadeOutPending;
+                fadeOutIndex = intoRange ((int) q + fadeLength);
+                fadeOutPosition = intoRange (q);
+                // the pending rule follows at once
+            }
+            else
+            {
+                break;
+            }
+        }
+            [[fallthrough]];
+
+        case FadeOutPending:
+        {
+            float f = fadeOutPosition;
+            if (p - (float) maxDistance > fadeOutPosition)
+                f += (float) length;
+            if (f > p)
+                break; // full gain until the fade-out point
+            state = FadingOut;
+        }
+            [[fallthrough]];
+
+        case FadingOut:
+        {
+            const float unwrapped = p < fadeOutPosition ? p + (float) length : p;
+            const float q = unwrapped + ratio;
+            if (fadeOutPosition + (float) fadeLength <= q)
+            {
+                reset();
+                return 0.0f;
+            }
+            sample *= 1.0f - (unwrapped - fadeOutPosition) / (float) fadeLength;
+            break;
+        }
+
+        case FlangeSweepDown:
+        {
+            const float lo = std::min (ratio, 1.0f / ratio);
+            next = p + lo;
+            if (targetUnwrapped - next > (float) maxDistance)
+                state = FlangeSweepUp;
+            break;
+        }
+
+        case FlangeSweepUp:
+        {
+            const float hi = std::max (ratio, 1.0f / ratio);
+            next = p + hi;
+            if (targetUnwrapped - next < (float) fadeLength)
+                state = FlangeSweepDown;
+            break;
+        }
+
+        default:
+            break;
+    }
+
+    position = intoRange (next);
+    return sample;
+}

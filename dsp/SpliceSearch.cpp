@@ -6,11 +6,6 @@ std::atomic<bool> spliceSearchLeastSquares { false };
 
 namespace
 {
-// Offsets scored together. Each offset still sums its window in order, i = 0, 1, 2 ...,
-// so its score is bit for bit that of a plain loop; but with the loops swapped the inner
-// one runs across neighbouring offsets, over contiguous candidates, and vectorises.
-constexpr int offsetBlock = 16;
-
 enum class Criterion { correlation, leastSquares };
 
 template <Criterion criterion>
@@ -35,6 +30,58 @@ double scoreAt (const float* candidates, const float* reference, int windowLengt
         sum += term<criterion> (candidates[i], reference[i]);
     return sum;
 }
+
+// Scores `block` neighbouring offsets at once. Each offset still sums its window in order,
+// i = 0, 1, 2 ..., so its score is bit for bit that of a plain loop; but with the loops
+// swapped the inner one runs across neighbouring offsets, over contiguous candidates, and
+// vectorises (one vector lane per offset, several vectors to hide the adder's latency).
+template <Criterion criterion, int block>
+__attribute__ ((always_inline)) inline void scoreOffsets (const float* candidates, const float* reference,
+                                                          int windowLength, double* scores) noexcept
+{
+    double sums[block] = {};
+    for (int i = 0; i < windowLength; ++i)
+    {
+        const float r = reference[i];
+        const float* c = candidates + i;
+        for (int k = 0; k < block; ++k)
+            sums[k] += term<criterion> (c[k], r);
+    }
+    for (int k = 0; k < block; ++k)
+        scores[k] = sums[k];
+}
+
+#if defined(__aarch64__)
+constexpr int defaultBlock = 32; // 32 vector registers
+#else
+constexpr int defaultBlock = 16;
+#endif
+
+template <Criterion criterion>
+void scoreDefault (const float* c, const float* r, int w, double* scores) noexcept
+{
+    scoreOffsets<criterion, defaultBlock> (c, r, w, scores);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+ #define MORVALENT_WIDE_SEARCH 1
+// Wider vectors where the processor has them; the choice is made once, at load time.
+template <Criterion criterion>
+__attribute__ ((target ("avx2"))) void scoreAvx2 (const float* c, const float* r, int w, double* scores) noexcept
+{
+    scoreOffsets<criterion, 32> (c, r, w, scores);
+}
+
+template <Criterion criterion>
+__attribute__ ((target ("avx512f"))) void scoreAvx512 (const float* c, const float* r, int w, double* scores) noexcept
+{
+    scoreOffsets<criterion, 64> (c, r, w, scores);
+}
+
+const int vectorLevel = __builtin_cpu_supports ("avx512f") ? 2 : (__builtin_cpu_supports ("avx2") ? 1 : 0);
+#else
+ #define MORVALENT_WIDE_SEARCH 0
+#endif
 
 template <Criterion criterion>
 int search (const float* candidates, int candidateLength, const float* reference, int windowLength) noexcept
@@ -69,20 +116,29 @@ int search (const float* candidates, int candidateLength, const float* reference
         }
     };
 
+    int block = defaultBlock;
+    auto* score = &scoreDefault<criterion>;
+#if MORVALENT_WIDE_SEARCH
+    if (vectorLevel == 2)
+        block = 64, score = &scoreAvx512<criterion>;
+    else if (vectorLevel == 1)
+        block = 32, score = &scoreAvx2<criterion>;
+#endif
+
     int offset = 0;
-    for (; offset + offsetBlock <= n; offset += offsetBlock)
+    double scores[64];
+    for (; offset + block <= n; offset += block)
     {
-        double sums[offsetBlock] = {};
-        const float* base = candidates + offset;
-        for (int i = 0; i < windowLength; ++i)
-        {
-            const float r = reference[i];
-            const float* c = base + i;
-            for (int k = 0; k < offsetBlock; ++k)
-                sums[k] += term<criterion> (c[k], r);
-        }
-        for (int k = 0; k < offsetBlock; ++k)
-            consider (offset + k, sums[k]);
+        score (candidates + offset, reference, windowLength, scores);
+        for (int k = 0; k < block; ++k)
+            consider (offset + k, scores[k]);
+    }
+    while (block > 8 && n - offset >= defaultBlock) // the rest, a narrower block at a time
+    {
+        scoreDefault<criterion> (candidates + offset, reference, windowLength, scores);
+        for (int k = 0; k < defaultBlock; ++k)
+            consider (offset + k, scores[k]);
+        offset += defaultBlock;
     }
     for (; offset < n; ++offset)
         consider (offset, scoreAt<criterion> (candidates + offset, reference, windowLength));

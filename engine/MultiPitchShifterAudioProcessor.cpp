@@ -390,7 +390,7 @@ void MultiPitchShifterAudioProcessor::processBlockPiece (juce::AudioBuffer<float
     }
 
     // Input gain.
-    const float g1 = levelGain (inLvlCache.cachedValue);
+    const float g1 = gainMemo[0].level (inLvlCache.cachedValue);
     const float g0 = inLvlCache.changedThisBlock ? levelGain (inLvlCache.previousValue) : g1;
     if (! (g0 == 1.0f && g1 == 1.0f) && ! buffer.hasBeenCleared())
         for (int ch = 0; ch < channels; ++ch)
@@ -429,9 +429,9 @@ void MultiPitchShifterAudioProcessor::processBlockPiece (juce::AudioBuffer<float
     juce::AudioBuffer<float> voiceOutputs (voiceChannels, 2, n);
     processShifters (voiceOutputs);
 
-    const float o1 = levelGain (outLvlCache.cachedValue);
+    const float o1 = gainMemo[1].level (outLvlCache.cachedValue);
     const float o0 = outLvlCache.changedThisBlock ? levelGain (outLvlCache.previousValue) : o1;
-    const float d1 = levelGain (dryLvlCache.cachedValue);
+    const float d1 = gainMemo[2].level (dryLvlCache.cachedValue);
     const float d0 = dryLvlCache.changedThisBlock ? levelGain (dryLvlCache.previousValue) : d1;
 
     // Dry path.
@@ -444,8 +444,7 @@ void MultiPitchShifterAudioProcessor::processBlockPiece (juce::AudioBuffer<float
         else
         {
             float l1, r1, l0, r0;
-            const float pan1 = dryPanCache.cachedValue;
-            panGains (&pan1, &l1, &r1);
+            panMemo[0].gains (dryPanCache.cachedValue, l1, r1);
             if (dryPanCache.changedThisBlock)
                 panGains (&dryPanCache.previousValue, &l0, &r0);
             else
@@ -464,14 +463,13 @@ void MultiPitchShifterAudioProcessor::processBlockPiece (juce::AudioBuffer<float
         auto& voice = *shifters[k];
         const auto& wetLvl = voice.getWetLevelCache();
         const auto& wetPan = voice.getWetPanCache();
-        const float w1 = levelGain (wetLvl.cachedValue);
+        const float w1 = gainMemo[3 + k].level (wetLvl.cachedValue);
         const float w0 = wetLvl.changedThisBlock ? levelGain (wetLvl.previousValue) : w1;
 
         float l1 = 1.0f, r1 = 1.0f, l0 = 1.0f, r0 = 1.0f;
         if (outs > 1)
         {
-            const float pan1 = wetPan.cachedValue;
-            panGains (&pan1, &l1, &r1);
+            panMemo[1 + k].gains (wetPan.cachedValue, l1, r1);
             if (wetPan.changedThisBlock)
                 panGains (&wetPan.previousValue, &l0, &r0);
             else
@@ -519,13 +517,24 @@ void MultiPitchShifterAudioProcessor::processShifters (juce::AudioBuffer<float>&
         feedbackInto[k] = delayLine.getWritePointer (to % lineChannels);
     }
 
+    if (feedback[0] <= 0.0f && feedback[1] <= 0.0f)
+    {
+        // Nothing is fed back during the block: each voice can run the whole block alone.
+        voices[0]->renderUnfiltered (writePosition, n, interp, outputs[0]);
+        voices[1]->renderUnfiltered (writePosition, n, interp, outputs[1]);
+        ShifterProcessor::applyHicut (*voices[0], outputs[0], *voices[1], outputs[1], n);
+        return; // the line holds only this block's clipped input: nothing more to clip
+    }
+
+    const bool lagrange = dynamic_cast<const Utils::LagrangeInterpolator*> (&interp) != nullptr;
     for (int j = 0; j < n; ++j)
     {
         const int index = wrapIndex (writePosition + j, delayLineLength);
         // Lockstep: voice 1's feedback for this sample lands before voice 2 reads it.
         for (int k = 0; k < 2; ++k)
         {
-            const float s = voices[k]->processSample (writePosition, j, n, interp);
+            const float s = lagrange ? voices[k]->processSampleLagrange (writePosition, j, n)
+                                     : voices[k]->processSample (writePosition, j, n, interp);
             outputs[k][j] = s;
 
             if (feedback[k] > 0.0f)

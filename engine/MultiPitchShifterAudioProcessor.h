@@ -1,5 +1,6 @@
 #pragma once
 
+#include "../dsp/DspHelpers.h"
 #include "../dsp/Interpolators.h"
 #include "../dsp/ParameterCache.h"
 #include "../dsp/ParametersLinker.h"
@@ -96,6 +97,30 @@ private:
     // audio thread never allocates.
     juce::AudioBuffer<float> voiceOutputStorage;
     double currentSampleRate = 0.0;
+
+    // This block's gains, recomputed only when their parameter moves (pow is not cheap).
+    struct LevelMemo
+    {
+        float dB = 1.0e9f, gain = 0.0f;
+        float level (float value) noexcept
+        {
+            if (value != dB)
+                dB = value, gain = levelGain (value);
+            return gain;
+        }
+    };
+    struct PanMemo
+    {
+        float pan = 1.0e9f, left = 0.0f, right = 0.0f;
+        void gains (float value, float& l, float& r) noexcept
+        {
+            if (value != pan)
+                pan = value, panGains (&value, &left, &right);
+            l = left, r = right;
+        }
+    };
+    std::array<LevelMemo, 5> gainMemo;   // inLvl, outLvl, dryLvl, wetLvl1, wetLvl2
+    std::array<PanMemo, 3> panMemo;      // dryPan, wetPan1, wetPan2
     std::array<bool, 2> voiceOff { false, false };
 
     std::vector<std::unique_ptr<ShifterProcessor>> shifters;

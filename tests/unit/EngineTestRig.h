@@ -106,6 +106,27 @@ struct VoiceRig
         return out;
     }
 
+    // The same block through the two-pass path the processor takes when nothing feeds back.
+    std::vector<float> runBlockwise (const std::vector<float>& input)
+    {
+        const int n = (int) input.size();
+        const int length = line.getNumSamples();
+        float* data = line.getWritePointer (0);
+        for (int j = 0; j < n; ++j)
+            data[wrapIndex (writePosition + j, length)] = input[(size_t) j];
+
+        voice.updateParameters();
+        auto& partner = processor.getShifter (1); // switched off: takes no part
+        setPlain (processor, "off2", 1.0f);
+        partner.updateParameters();
+
+        std::vector<float> out ((size_t) n), silent ((size_t) n, 0.0f);
+        voice.renderUnfiltered (writePosition, n, interpolator, out.data());
+        ShifterProcessor::applyHicut (voice, out.data(), partner, silent.data(), n);
+        writePosition = (writePosition + n) % length;
+        return out;
+    }
+
     // The active head's lag behind the read point after the last step.
     float activeLag() const
     {

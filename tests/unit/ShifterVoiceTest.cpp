@@ -300,3 +300,48 @@ TEST (ShifterVoice, SplicesAcrossTheEndOfTheDelayLineMatchThoseWithout)
             ASSERT_EQ (a[i], b[i]) << pitch << " " << i;
     }
 }
+
+TEST (ShifterVoice, BlockwisePathMatchesSampleBySample)
+{
+    // The processor runs a voice a whole block at a time when there is no feedback, with
+    // steady stretches read in runs. It must give what the sample-by-sample path gives.
+    VoiceRig perSample, blockwise;
+    struct Step { const char* word; float value; };
+    const std::vector<std::vector<Step>> steps {
+        {}, { { "delay", 40.0f } }, {}, { { "pitch", 0.7f } }, {}, { { "pitch", -1.0f } }, {},
+        { { "delay", 300.0f } }, { { "pitch", 0.0f } }, { { "delay", 301.0f } }, {}, { { "lfo", 3.0f } }, {},
+        { { "lfo", 0.0f }, { "micropitch", 1.0f }, { "pitch", 0.9f } }, {}, { { "flange", 1.0f } }, {},
+        { { "flange", 0.0f }, { "off", 1.0f } }, { { "off", 0.0f } }, {}, { { "hicut", 3000.0f }, { "pitch", 0.25f } }, {},
+    };
+    unsigned seed = 40;
+    for (const auto& step : steps)
+    {
+        for (const auto& change : step)
+        {
+            perSample.set (change.word, change.value);
+            blockwise.set (change.word, change.value);
+        }
+        for (int block : { 480, 37, 1024, 480 })
+        {
+            const auto input = EngineTest::noise (block, seed++);
+            const auto a = perSample.run (input);
+            const auto b = blockwise.runBlockwise (input);
+            for (size_t i = 0; i < a.size(); ++i)
+                ASSERT_EQ (a[i], b[i]) << "step " << (&step - steps.data()) << " block " << block << " sample " << i;
+        }
+    }
+    // Vintage heads too (the configuration comes from the processor).
+    for (auto* rig : { &perSample, &blockwise })
+    {
+        rig->set ("vintage", 1.0f);
+        rig->processor.configureShifter (rig->voice, 0);
+    }
+    for (int b = 0; b < 40; ++b)
+    {
+        const auto input = EngineTest::noise (480, seed++);
+        const auto a = perSample.run (input);
+        const auto c = blockwise.runBlockwise (input);
+        for (size_t i = 0; i < a.size(); ++i)
+            ASSERT_EQ (a[i], c[i]) << "vintage block " << b << " sample " << i;
+    }
+}
