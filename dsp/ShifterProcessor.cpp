@@ -276,6 +276,10 @@ int ShifterProcessor::steadyRun (int writePosition, int j, int n, float* x) noex
     if (active.state != SpliceHead::Playing || other.state != SpliceHead::Idle)
         return 0;
 
+    if (currentPitchRatio == 1.0f)
+        if (const int run = unisonRun (active, other, writePosition, j, n, x); run > 0)
+            return run;
+
     constexpr int chunk = 64;
     int index[chunk];
     float frac[chunk];
@@ -340,6 +344,46 @@ int ShifterProcessor::steadyRun (int writePosition, int j, int n, float* x) noex
         out[s] = Utils::Interpolators::LagrangeTraits::combine (xm2[s], xm1[s], x0[s], xp1[s], xp2[s], frac[s])
                  + 0.0f; // plus the Idle head's silence, as the sample-by-sample sum has it
     return done;
+}
+
+int ShifterProcessor::unisonRun (SpliceHead& active, SpliceHead& other, int writePosition, int j, int n,
+                                 float* x) noexcept
+{
+    // At unison a steady head keeps its lag and its fraction: while neither the head nor
+    // the read point wraps and the position stays below the next power of two (so that
+    // adding 1 stays exact), sample s reads the same taps shifted by s with the same
+    // weights, and the lag check gives the same answer every time.
+    const float p = active.position;
+    const int i = (int) p;
+    const int length = active.length;
+    const int target = wrapIndex (writePosition + j - block.delaySamples, delayLength);
+    if (i < 2 || p < 1.0f)
+        return 0;
+
+    int next = 1;
+    while (next <= i)
+        next <<= 1;
+    const int m = std::min ({ n - j, (int) ((float) next - p) - 2, length - i - 3, length - target });
+    if (m <= 0)
+        return 0;
+
+    const float lengthF = (float) length;
+    const float unwrapped = (float) target >= p ? (float) target : (float) target + lengthF;
+    const float d = unwrapped - (p + 1.0f);
+    if (d <= (float) (active.fadeLength / 2) || d >= (float) active.maxDistance)
+        return 0;
+
+    const float t = p - (float) i;
+    const float* line = active.buffer + i;
+    float* out = x + j;
+    for (int s = 0; s < m; ++s)
+        out[s] = Utils::Interpolators::LagrangeTraits::combine (line[s - 2], line[s - 1], line[s], line[s + 1], line[s + 2], t)
+                 + 0.0f;
+
+    active.position = p + (float) m;
+    active.target = target + m - 1;
+    other.target = target + m - 1;
+    return m;
 }
 
 template <typename Reader>

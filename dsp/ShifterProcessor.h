@@ -102,6 +102,8 @@ private:
     float hicut (float x) noexcept;
     void splice (int readPosition, SpliceHead& active, SpliceHead& other) noexcept;
     int steadyRun (int writePosition, int sampleIndex, int numSamples, float* x) noexcept;
+    int unisonRun (SpliceHead& active, SpliceHead& other, int writePosition, int sampleIndex, int numSamples,
+                   float* x) noexcept;
     template <typename Reader>
     float unfilteredSample (int writePosition, int sampleIndex, int numSamples, const Reader& reader) noexcept;
     template <typename Reader>
