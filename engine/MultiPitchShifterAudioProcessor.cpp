@@ -171,7 +171,8 @@ void addWithRamp (float* destination, const float* source, int n, float a, float
     if (a == b)
     {
         if (a != 0.0f)
-            juce::FloatVectorOperations::addWithMultiply (destination, source, a, n);
+            for (int i = 0; i < n; ++i)
+                destination[i] += source[i] * a;
         return;
     }
     const float step = (b - a) / (float) n;
