@@ -1,14 +1,31 @@
 #pragma once
 
+#include "Interpolators.h"
 #include "ParameterCache.h"
 #include "ParametersLinker.h"
+#include "SpliceHead.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <cstdint>
 #include <vector>
 
-// One pitch-shifting delay voice reading the shared delay line.
+// A voice's splice and flange timing, in samples and milliseconds.
+struct ShifterConfig
+{
+    int grainLength = 0;      // samples
+    int fadeLength = 0;       // samples; never more than grainLength once applied
+    bool useCorrelation = true;
+    float wobbleDepth = 0.0f;
+    float wobbleRate = 50.0f;
+    float spliceJitter = 0.0f;
+    float flangeMinMs = 7.5f;
+    float flangeMaxMs = 17.5f;
+    float flangeTapMs = 12.5f;
+};
+
+// One pitch-shifting delay voice reading the shared delay line through two crossfading
+// read heads (or, in flange mode, one swept head and a fixed tap), then a high cut.
 class ShifterProcessor
 {
 public:
@@ -26,8 +43,36 @@ public:
 
     void registerCache (Utils::AbstractParameterCache& cache, Utils::ParametersLinker& linker, uint8_t invertMask);
 
+    // Binds the voice to its delay-line channel and restarts its clock.
+    void setDelayLine (juce::AudioBuffer<float>& delayLine, int channel, double sampleRate);
+
+    // Makes room for splices of up to maxGrainLength samples, so that they never allocate.
+    // Not for the audio thread.
+    void reserveSpliceMemory (int maxGrainLength);
+
+    void applyConfig (const ShifterConfig& newConfig) noexcept;
+    void resetHeads() noexcept;
+
     // Reads every cache once; called once per block.
-    void updateParameters();
+    void updateParameters() noexcept;
+
+    // One output sample: j is the sample's index in a block of n that starts at writePosition.
+    float processSample (int writePosition, int sampleIndex, int numSamples,
+                         const Utils::AbstractInterpolator& interpolator) noexcept;
+    // The same with the Lagrange interpolator bound at compile time.
+    float processSampleLagrange (int writePosition, int sampleIndex, int numSamples) noexcept;
+
+    // A whole block in two passes, for when nothing feeds back into the delay line during
+    // the block: the heads' output (before the high cut) into x, then applyHicut on two
+    // voices together. Same results as processSample over the block.
+    void renderUnfiltered (int writePosition, int numSamples, const Utils::AbstractInterpolator& interpolator,
+                           float* x) noexcept;
+    static void applyHicut (ShifterProcessor& a, float* xa, ShifterProcessor& b, float* xb, int numSamples) noexcept;
+
+    float modulatedPitchRatio (int sampleIndex) const noexcept;
+    void startIfIdle (int readPosition) noexcept;
+    void spliceControl (int readPosition) noexcept;
+    bool isSpliceDue (SpliceHead& active) noexcept;
 
     uint8_t getShifterId() const noexcept { return shifterId; }
     const std::vector<Utils::AbstractParameterCache*>& getOwnCaches() const noexcept { return ownCaches; }
@@ -42,8 +87,30 @@ public:
     // The micro-pitch switch as the voice's caches last saw it; safe from any thread.
     bool isMicroPitch() const noexcept { return micropitchCache.cachedValue; }
 
+    // Read-only views for tests and tools.
+    const ShifterConfig& getConfig() const noexcept { return config; }
+    const SpliceHead& getHead (int index) const noexcept { return index == 0 ? headA : headB; }
+    int getActiveHead() const noexcept { return activeHead; }
+    bool isSpliceRequested() const noexcept { return spliceRequested; }
+    float getCurrentPitchRatio() const noexcept { return currentPitchRatio; }
+    const juce::IIRCoefficients& getHicutCoefficients() const noexcept { return hicutCoefficients; }
+    double getClock() const noexcept { return clock; }
+
 private:
     juce::String idFor (const char* word) const;
+    void updateHicut() noexcept;
+    float hicut (float x) noexcept;
+    void splice (int readPosition, SpliceHead& active, SpliceHead& other) noexcept;
+    int steadyRun (int writePosition, int sampleIndex, int numSamples, float* x) noexcept;
+    int unisonRun (SpliceHead& active, SpliceHead& other, int writePosition, int sampleIndex, int numSamples,
+                   float* x) noexcept;
+    template <typename Reader>
+    float unfilteredSample (int writePosition, int sampleIndex, int numSamples, const Reader& reader) noexcept;
+    template <typename Reader>
+    float processSampleWith (int writePosition, int sampleIndex, int numSamples, const Reader& reader) noexcept;
+    template <typename Reader>
+    void renderUnfilteredWith (int writePosition, int numSamples, const Reader& reader, float* x) noexcept;
+    int delaySamplesAt (int sampleIndex, int numSamples) noexcept;
 
     uint8_t shifterId;
 
@@ -60,4 +127,29 @@ private:
     Utils::SwitchParameterCache flangeCache;
 
     std::vector<Utils::AbstractParameterCache*> ownCaches;
+
+    SpliceHead headA, headB;
+    ShifterConfig config;
+    float* delayChannel = nullptr;
+    int delayLength = 0;
+    double voiceSampleRate = 0.0;
+    float currentPitchRatio = 1.0f;
+    uint8_t activeHead = 0;
+    bool spliceRequested = false;
+    int flangeTapSamples = 0;
+    double clock = 0.0;
+    juce::IIRCoefficients hicutCoefficients;
+    float hicutState1 = 0.0f, hicutState2 = 0.0f;
+
+    // Candidate span of a splice that wraps past the end of the delay line.
+    std::vector<float> candidateScratch;
+
+    // This block's parameter values, taken from the caches in updateParameters.
+    struct BlockValues
+    {
+        bool off = false, flange = false, micropitch = false, delayRamp = false;
+        float delay = 0.0f, previousDelay = 0.0f, pitch = 0.0f, lfoRate = 0.0f;
+        int delaySamples = 0;           // the fixed delay when there is no ramp
+        int rampMs = -1, rampSamples = 0; // the last whole-millisecond step of a ramp
+    } block;
 };

@@ -1,7 +1,10 @@
 #include "MultiPitchShifterAudioProcessor.h"
 
+#include "../dsp/DspHelpers.h"
 #include "../dsp/ParameterTexts.h"
 #include "../storage/StateJson.h"
+
+#include <algorithm>
 
 MultiPitchShifterAudioProcessor::MultiPitchShifterAudioProcessor()
     : juce::AudioProcessor (BusesProperties()
@@ -64,6 +67,7 @@ MultiPitchShifterAudioProcessor::~MultiPitchShifterAudioProcessor()
     shifters.clear();
 
     valueTreeState.reset();
+    interpolator.reset();
 }
 
 void MultiPitchShifterAudioProcessor::bindProcessorCaches()
@@ -206,25 +210,426 @@ void MultiPitchShifterAudioProcessor::copyShifter (uint8_t voiceId, uint8_t link
     }
 }
 
-// Block processing: the shifting engine replaces these with the full signal path.
-void MultiPitchShifterAudioProcessor::prepareToPlay (double, int) {}
-void MultiPitchShifterAudioProcessor::releaseResources() {}
+
+namespace
+{
+std::unique_ptr<Utils::AbstractInterpolator> makeInterpolator (int quality)
+{
+    switch (quality)
+    {
+        case 1: return std::make_unique<Utils::LagrangeInterpolator>();
+        case 2: return std::make_unique<Utils::Sinc32Interpolator>();
+        case 3: return std::make_unique<Utils::Sinc64Interpolator>();
+        default: return std::make_unique<Utils::LinearInterpolator>();
+    }
+}
+
+// Sample i of the block is multiplied by g_i: g_0 = a, g_(i+1) = g_i + (b - a) / n.
+void applyRamp (float* data, int n, float a, float b) noexcept
+{
+    if (a == b)
+    {
+        juce::FloatVectorOperations::multiply (data, a, n);
+        return;
+    }
+    const float step = (b - a) / (float) n;
+    float g = a;
+    for (int i = 0; i < n; ++i)
+    {
+        data[i] *= g;
+        g += step;
+    }
+}
+
+void addWithRamp (float* destination, const float* source, int n, float a, float b) noexcept
+{
+    if (a == b)
+    {
+        if (a != 0.0f)
+            for (int i = 0; i < n; ++i)
+                destination[i] += source[i] * a;
+        return;
+    }
+    const float step = (b - a) / (float) n;
+    float g = a;
+    for (int i = 0; i < n; ++i)
+    {
+        destination[i] += source[i] * g;
+        g += step;
+    }
+}
+
+// A fall glides over the meter's ramp, a rise shows at once.
+void updateMeter (juce::SmoothedValue<float>& meter, float level) noexcept
+{
+    if (meter.getCurrentValue() > level)
+        meter.setTargetValue (level);
+    else
+        meter.setCurrentAndTargetValue (level);
+}
+
+// Clips n samples of a circular channel from start, wrapping once at its end.
+void clipCircular (float* channel, int length, int start, int n, float low, float high) noexcept
+{
+    const int first = std::min (n, length - start);
+    juce::FloatVectorOperations::clip (channel + start, channel + start, low, high, first);
+    if (n > first)
+        juce::FloatVectorOperations::clip (channel, channel, low, high, n - first);
+}
+} // namespace
+
+void MultiPitchShifterAudioProcessor::configureShifter (ShifterProcessor& voice, int mode)
+{
+    const double rate = currentSampleRate;
+    ShifterConfig config;
+
+    if (mode == 1)
+    {
+        config.grainLength = msToSamples (rate, 12.5f);
+        config.fadeLength = msToSamples (rate, 6.25f);
+        config.useCorrelation = true;
+        config.wobbleDepth = 0.0f;
+        config.wobbleRate = 0.0f;
+        config.spliceJitter = 0.0f;
+        config.flangeMinMs = 0.1f;
+        config.flangeMaxMs = 5.1f;
+        config.flangeTapMs = 0.0f;
+    }
+    else if (mode == 0)
+    {
+        config.grainLength = msToSamples (rate, 30.0f);
+        config.fadeLength = msToSamples (rate, 30.0f);
+        config.useCorrelation = false;
+        config.wobbleDepth = 0.0f;
+        config.wobbleRate = 30.0f;
+        config.spliceJitter = 0.025f;
+        config.flangeMinMs = 7.5f;
+        config.flangeMaxMs = 17.5f;
+        config.flangeTapMs = 12.5f;
+    }
+
+    voice.applyConfig (config);
+}
+
+void MultiPitchShifterAudioProcessor::prepareToPlay (double sampleRate, int)
+{
+    currentSampleRate = sampleRate;
+    delayLineLength = msToSamples (sampleRate, 1600.0f);
+
+    const int outs = std::max (1, getTotalNumOutputChannels());
+    if (delayLine.getNumChannels() != outs || delayLine.getNumSamples() != delayLineLength)
+        delayLine.setSize (outs, delayLineLength);
+    delayLine.clear();
+    writePosition = 0;
+
+    // Room for everything the audio thread needs: the voices' outputs for any block up to
+    // the delay line's length, the interpolator, and the splices' window copies.
+    voiceOutputStorage.setSize (2, delayLineLength, false, false, true);
+    if (interpolator == nullptr)
+        interpolator = makeInterpolator (interpolationQuality);
+    const int longestGrain = std::max (msToSamples (sampleRate, 12.5f), msToSamples (sampleRate, 30.0f));
+
+    for (size_t i = 0; i < shifters.size(); ++i)
+    {
+        auto& voice = *shifters[i];
+        voice.setDelayLine (delayLine, (int) i % outs, sampleRate);
+        voice.reserveSpliceMemory (longestGrain);
+        configureShifter (voice, shifterMode[i]);
+    }
+
+    for (auto* meter : { &inputLevelLeft, &inputLevelRight, &outputLevelLeft, &outputLevelRight })
+    {
+        meter->reset (sampleRate, (double) 0.2f);
+        meter->setCurrentAndTargetValue (-100.0f);
+    }
+    publishMeters();
+}
+
+void MultiPitchShifterAudioProcessor::releaseResources()
+{
+    for (auto& voice : shifters)
+        voice->resetHeads();
+}
+
+void MultiPitchShifterAudioProcessor::publishMeters() noexcept
+{
+    meterLevels[0].store (inputLevelLeft.getCurrentValue(), std::memory_order_relaxed);
+    meterLevels[1].store (inputLevelRight.getCurrentValue(), std::memory_order_relaxed);
+    meterLevels[2].store (outputLevelLeft.getCurrentValue(), std::memory_order_relaxed);
+    meterLevels[3].store (outputLevelRight.getCurrentValue(), std::memory_order_relaxed);
+}
 
 void MultiPitchShifterAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     juce::ScopedNoDenormals noDenormals;
-    Utils::AbstractParameterCache* const caches[] { &inLvlCache, &outLvlCache, &dryLvlCache, &dryPanCache,
-                                                    &monoCache, &fbBothCache, &pingPongCache, &linkCache,
-                                                    &revLinkCache, &panLinkCache };
-    for (auto* cache : caches)
-        cache->update();
-    for (auto& voice : shifters)
-        voice->updateParameters();
 
-    // Dry signal only: a mono input is spread to both outputs.
-    if (getTotalNumInputChannels() == 1)
-        for (int ch = 1; ch < buffer.getNumChannels(); ++ch)
-            buffer.copyFrom (ch, 0, buffer, 0, 0, buffer.getNumSamples());
+    const int n = buffer.getNumSamples();
+    if (delayLineLength <= 0)
+    {
+        // Not prepared: nothing to shift with. Pass the input through, silence extra outputs.
+        for (int ch = getTotalNumInputChannels(); ch < buffer.getNumChannels(); ++ch)
+            buffer.clear (ch, 0, n);
+        return;
+    }
+
+    if (n <= delayLineLength)
+    {
+        processBlockPiece (buffer);
+        return;
+    }
+
+    // A block longer than the delay line goes through in pieces, each a block of its own.
+    for (int start = 0; start < n; start += delayLineLength)
+    {
+        juce::AudioBuffer<float> piece (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start,
+                                        std::min (delayLineLength, n - start));
+        processBlockPiece (piece);
+    }
+}
+
+void MultiPitchShifterAudioProcessor::setLinkModeFromSwitches()
+{
+    using Linker = Utils::ParametersLinker;
+    const auto mode = (uint8_t) ((linkCache.cachedValue ? Linker::linkBit : 0)
+                                 | (revLinkCache.cachedValue ? Linker::reverseLinkBit : 0)
+                                 | (panLinkCache.cachedValue ? Linker::panLinkBit : 0));
+    parametersLinker.setLinkMode (mode);
+    if (mode != 0)
+        copyShifter (1, mode);
+}
+
+void MultiPitchShifterAudioProcessor::processBlockPiece (juce::AudioBuffer<float>& buffer)
+{
+    const int n = buffer.getNumSamples();
+    const int channels = buffer.getNumChannels();
+    const int ins = std::min (getTotalNumInputChannels(), channels);
+    const int outs = std::min ({ getTotalNumOutputChannels(), channels, delayLine.getNumChannels() });
+    if (outs <= 0)
+        return;
+
+    for (int ch = ins; ch < outs; ++ch)
+        buffer.clear (ch, 0, n);
+
+    for (auto* meter : { &inputLevelLeft, &inputLevelRight, &outputLevelLeft, &outputLevelRight })
+        meter->skip (n);
+
+    if (interpolator == nullptr)
+        interpolator = makeInterpolator (interpolationQuality);
+
+    inLvlCache.update();
+    outLvlCache.update();
+    dryLvlCache.update();
+    dryPanCache.update();
+    monoCache.update();
+    linkCache.update();
+    revLinkCache.update();
+    panLinkCache.update();
+    pingPongCache.update();
+    fbBothCache.update();
+
+    // Link switches: link and reverse link exclude each other. The host's new value
+    // reaches the caches at the next block.
+    if (linkCache.changedThisBlock)
+    {
+        if (linkCache.cachedValue)
+            revLinkCache.parameter->setValueNotifyingHost (0.0f);
+        setLinkModeFromSwitches();
+    }
+    else if (revLinkCache.changedThisBlock)
+    {
+        if (revLinkCache.cachedValue)
+            linkCache.parameter->setValueNotifyingHost (0.0f);
+        setLinkModeFromSwitches();
+    }
+    else if (panLinkCache.changedThisBlock)
+    {
+        setLinkModeFromSwitches();
+    }
+
+    // Feedback into both sides and ping-pong exclude each other.
+    if (fbBothCache.changedThisBlock && fbBothCache.cachedValue)
+        pingPongCache.parameter->setValueNotifyingHost (0.0f);
+    else if (pingPongCache.changedThisBlock && pingPongCache.cachedValue)
+        fbBothCache.parameter->setValueNotifyingHost (0.0f);
+
+    for (size_t i = 0; i < shifters.size(); ++i)
+    {
+        auto& voice = *shifters[i];
+        voice.updateParameters();
+        const bool vintage = voice.isVintage();
+        voiceOff[i] = voice.isOff();
+        if ((vintage && shifterMode[i] != 0) || (! vintage && shifterMode[i] == 0))
+        {
+            shifterMode[i] = vintage ? 0 : 1;
+            configureShifter (voice, shifterMode[i]);
+        }
+    }
+
+    // Input gain.
+    const float g1 = gainMemo[0].level (inLvlCache.cachedValue);
+    const float g0 = inLvlCache.changedThisBlock ? levelGain (inLvlCache.previousValue) : g1;
+    if (! (g0 == 1.0f && g1 == 1.0f) && ! buffer.hasBeenCleared())
+        for (int ch = 0; ch < channels; ++ch)
+            applyRamp (buffer.getWritePointer (ch), n, g0, g1);
+
+    // A mono input feeds every output channel.
+    if (ins < outs && outs > 1 && n > 0)
+        for (int ch = 1; ch < outs; ++ch)
+            buffer.copyFrom (ch, 0, buffer, 0, 0, n);
+
+    // The mono switch folds a stereo input down to (left + right) / 2 on both sides.
+    if (ins == 2 && monoCache.cachedValue)
+    {
+        if (! buffer.hasBeenCleared())
+            for (int ch = 0; ch < channels; ++ch)
+                juce::FloatVectorOperations::multiply (buffer.getWritePointer (ch), 0.5f, n);
+        buffer.addFrom (0, 0, buffer, 1, 0, n);
+        buffer.copyFrom (1, 0, buffer, 0, 0, n);
+    }
+
+    updateMeter (inputLevelLeft, meterLevel (buffer.getMagnitude (0, 0, n)));
+    updateMeter (inputLevelRight, meterLevel (buffer.getMagnitude (1 % outs, 0, n)));
+
+    // Input into the delay line.
+    const int firstPart = std::min (n, delayLineLength - writePosition);
+    for (int ch = 0; ch < outs; ++ch)
+    {
+        float* line = delayLine.getWritePointer (ch);
+        const float* input = buffer.getReadPointer (ch);
+        std::copy (input, input + firstPart, line + writePosition);
+        std::copy (input + firstPart, input + n, line);
+        clipCircular (line, delayLineLength, writePosition, n, -1.0f, 1.0f);
+    }
+
+    float* voiceChannels[2] = { voiceOutputStorage.getWritePointer (0), voiceOutputStorage.getWritePointer (1) };
+    juce::AudioBuffer<float> voiceOutputs (voiceChannels, 2, n);
+    processShifters (voiceOutputs);
+
+    const float o1 = gainMemo[1].level (outLvlCache.cachedValue);
+    const float o0 = outLvlCache.changedThisBlock ? levelGain (outLvlCache.previousValue) : o1;
+    const float d1 = gainMemo[2].level (dryLvlCache.cachedValue);
+    const float d0 = dryLvlCache.changedThisBlock ? levelGain (dryLvlCache.previousValue) : d1;
+
+    // Dry path.
+    if (! buffer.hasBeenCleared())
+    {
+        if (outs == 1)
+        {
+            applyRamp (buffer.getWritePointer (0), n, o0 * d0, o1 * d1);
+        }
+        else
+        {
+            float l1, r1, l0, r0;
+            panMemo[0].gains (dryPanCache.cachedValue, l1, r1);
+            if (dryPanCache.changedThisBlock)
+                panGains (&dryPanCache.previousValue, &l0, &r0);
+            else
+                l0 = l1, r0 = r1;
+            applyRamp (buffer.getWritePointer (0), n, d0 * l0 * o0, d1 * l1 * o1);
+            applyRamp (buffer.getWritePointer (1), n, d0 * r0 * o0, d1 * r1 * o1);
+        }
+    }
+
+    // Wet paths.
+    for (size_t k = 0; k < shifters.size(); ++k)
+    {
+        if (voiceOff[k])
+            continue;
+
+        auto& voice = *shifters[k];
+        const auto& wetLvl = voice.getWetLevelCache();
+        const auto& wetPan = voice.getWetPanCache();
+        const float w1 = gainMemo[3 + k].level (wetLvl.cachedValue);
+        const float w0 = wetLvl.changedThisBlock ? levelGain (wetLvl.previousValue) : w1;
+
+        float l1 = 1.0f, r1 = 1.0f, l0 = 1.0f, r0 = 1.0f;
+        if (outs > 1)
+        {
+            panMemo[1 + k].gains (wetPan.cachedValue, l1, r1);
+            if (wetPan.changedThisBlock)
+                panGains (&wetPan.previousValue, &l0, &r0);
+            else
+                l0 = l1, r0 = r1;
+        }
+
+        const float* wet = voiceOutputs.getReadPointer ((int) k);
+        for (int ch = 0; ch < outs; ++ch)
+        {
+            const float p1 = ch == 0 ? l1 : r1;
+            const float p0 = ch == 0 ? l0 : r0;
+            addWithRamp (buffer.getWritePointer (ch), wet, n, w0 * p0 * o0, w1 * p1 * o1);
+        }
+    }
+
+    updateMeter (outputLevelLeft, meterLevel (buffer.getMagnitude (0, 0, n)));
+    updateMeter (outputLevelRight, meterLevel (buffer.getMagnitude (1 % outs, 0, n)));
+    publishMeters();
+
+    writePosition = (writePosition + n) % delayLineLength;
+
+    for (int ch = 0; ch < outs; ++ch)
+        juce::FloatVectorOperations::clip (buffer.getWritePointer (ch), buffer.getReadPointer (ch), -2.0f, 2.0f, n);
+}
+
+void MultiPitchShifterAudioProcessor::processShifters (juce::AudioBuffer<float>& voiceOutputs)
+{
+    const int n = voiceOutputs.getNumSamples();
+    const int lineChannels = delayLine.getNumChannels();
+    const bool intoBoth = fbBothCache.cachedValue;
+    const bool pingPong = pingPongCache.cachedValue;
+    const auto& interp = *interpolator;
+
+    ShifterProcessor* voices[2] = { shifters[0].get(), shifters[1].get() };
+    float* outputs[2] = { voiceOutputs.getWritePointer (0), voiceOutputs.getWritePointer (1) };
+    // The bus rule allows at most two output channels, so at most two delay-line channels.
+    const int feedbackChannels = std::min (lineChannels, 2);
+    float* lines[2] = { delayLine.getWritePointer (0), delayLine.getWritePointer (1 % lineChannels) };
+    float feedback[2];
+    float* feedbackInto[2];
+    for (int k = 0; k < 2; ++k)
+    {
+        feedback[k] = voices[k]->getFeedbackAmount();
+        const int to = pingPong ? (k + 1) % 2 : k;
+        feedbackInto[k] = delayLine.getWritePointer (to % lineChannels);
+    }
+
+    if (feedback[0] <= 0.0f && feedback[1] <= 0.0f)
+    {
+        // Nothing is fed back during the block: each voice can run the whole block alone.
+        voices[0]->renderUnfiltered (writePosition, n, interp, outputs[0]);
+        voices[1]->renderUnfiltered (writePosition, n, interp, outputs[1]);
+        ShifterProcessor::applyHicut (*voices[0], outputs[0], *voices[1], outputs[1], n);
+        return; // the line holds only this block's clipped input: nothing more to clip
+    }
+
+    const bool lagrange = dynamic_cast<const Utils::LagrangeInterpolator*> (&interp) != nullptr;
+    for (int j = 0; j < n; ++j)
+    {
+        const int index = wrapIndex (writePosition + j, delayLineLength);
+        // Lockstep: voice 1's feedback for this sample lands before voice 2 reads it.
+        for (int k = 0; k < 2; ++k)
+        {
+            const float s = lagrange ? voices[k]->processSampleLagrange (writePosition, j, n)
+                                     : voices[k]->processSample (writePosition, j, n, interp);
+            outputs[k][j] = s;
+
+            if (feedback[k] > 0.0f)
+            {
+                if (intoBoth)
+                {
+                    for (int ch = 0; ch < feedbackChannels; ++ch)
+                        lines[ch][index] += feedback[k] * s;
+                }
+                else
+                {
+                    feedbackInto[k][index] += feedback[k] * s;
+                }
+            }
+        }
+    }
+
+    for (int k = 0; k < 2; ++k)
+        clipCircular (lines[k], delayLineLength, writePosition, n, -2.0f, 2.0f);
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

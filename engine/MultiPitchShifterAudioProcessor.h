@@ -1,5 +1,7 @@
 #pragma once
 
+#include "../dsp/DspHelpers.h"
+#include "../dsp/Interpolators.h"
 #include "../dsp/ParameterCache.h"
 #include "../dsp/ParametersLinker.h"
 #include "../dsp/ShifterProcessor.h"
@@ -59,9 +61,21 @@ public:
 
     // For tests and tools that drive the engine directly.
     ShifterProcessor& getShifter (int index) noexcept { return *shifters[(size_t) index]; }
+    const juce::AudioBuffer<float>& getDelayLine() const noexcept { return delayLine; }
+    int getWritePosition() const noexcept { return writePosition; }
+
+    // Builds the normal (1) or vintage (0) configuration for a voice and applies it.
+    void configureShifter (ShifterProcessor& voice, int mode);
 
 private:
     void bindProcessorCaches();
+
+    // One block of at most delayLineLength samples.
+    void processBlockPiece (juce::AudioBuffer<float>& buffer);
+    // Runs both voices over the block, feeding them back into the delay line.
+    void processShifters (juce::AudioBuffer<float>& voiceOutputs);
+    void setLinkModeFromSwitches();
+    void publishMeters() noexcept;
 
     std::unique_ptr<juce::AudioProcessorValueTreeState> valueTreeState;
     // Seams: the settings file (std::unique_ptr<Utils::SettingsFile> settings) before the
@@ -80,6 +94,37 @@ private:
     std::array<std::atomic<float>, 4> meterLevels { { { 0.0f }, { 0.0f }, { 0.0f }, { 0.0f } } };
 
     int interpolationQuality = 1;
+    std::unique_ptr<Utils::AbstractInterpolator> interpolator;
+
+    // Sized in prepareToPlay for any block up to the delay line's length, so that the
+    // audio thread never allocates.
+    juce::AudioBuffer<float> voiceOutputStorage;
+    double currentSampleRate = 0.0;
+
+    // This block's gains, recomputed only when their parameter moves (pow is not cheap).
+    struct LevelMemo
+    {
+        float dB = 1.0e9f, gain = 0.0f;
+        float level (float value) noexcept
+        {
+            if (value != dB)
+                dB = value, gain = levelGain (value);
+            return gain;
+        }
+    };
+    struct PanMemo
+    {
+        float pan = 1.0e9f, left = 0.0f, right = 0.0f;
+        void gains (float value, float& l, float& r) noexcept
+        {
+            if (value != pan)
+                pan = value, panGains (&value, &left, &right);
+            l = left, r = right;
+        }
+    };
+    std::array<LevelMemo, 5> gainMemo;   // inLvl, outLvl, dryLvl, wetLvl1, wetLvl2
+    std::array<PanMemo, 3> panMemo;      // dryPan, wetPan1, wetPan2
+    std::array<bool, 2> voiceOff { false, false };
 
     std::vector<std::unique_ptr<ShifterProcessor>> shifters;
 

@@ -1,0 +1,68 @@
+#include "dsp/DspHelpers.h"
+
+#include <gtest/gtest.h>
+
+TEST (DspHelpers, WrapIndex)
+{
+    struct Case { int index, length, expected; };
+    for (auto c : { Case { -1, 100, 99 }, Case { -100, 100, 0 }, Case { 0, 100, 0 }, Case { 99, 100, 99 },
+                    Case { 100, 100, 0 }, Case { 250, 100, 50 } })
+        EXPECT_EQ (wrapIndex (c.index, c.length), c.expected) << c.index;
+}
+
+TEST (DspHelpers, PanGainsFollowTheThreeQuarterPowerLaw)
+{
+    struct Case { float pan, left, right; };
+    for (auto c : { Case { 0.0f, 1.0f, 1.0f }, Case { -1.0f, 1.6817928f, 0.0f }, Case { 1.0f, 0.0f, 1.6817928f },
+                    Case { 0.5f, 0.59460356f, 1.3554030f } })
+    {
+        float left = -1.0f, right = -1.0f;
+        panGains (&c.pan, &left, &right);
+        EXPECT_FLOAT_EQ (left, c.left) << c.pan;
+        EXPECT_FLOAT_EQ (right, c.right) << c.pan;
+    }
+    // The centre is exactly unity, so a centred pan leaves the signal untouched.
+    const float centre = 0.0f;
+    float left, right;
+    panGains (&centre, &left, &right);
+    EXPECT_EQ (left, 1.0f);
+    EXPECT_EQ (right, 1.0f);
+}
+
+TEST (DspHelpers, PanText)
+{
+    struct Case { double pan; const char* text; };
+    for (auto c : { Case { 0.0, "Center" }, Case { 0.004, "0% R" }, Case { -0.004, "0% L" }, Case { -0.25, "25% L" },
+                    Case { 1.0, "100% R" }, Case { 0.125, "13% R" }, Case { -0.335, "34% L" } })
+        EXPECT_EQ (panText (c.pan), juce::String (c.text)) << c.pan;
+}
+
+TEST (DspHelpers, PitchRatio)
+{
+    EXPECT_FLOAT_EQ (pitchRatio (false, 1.0f), 2.0f);
+    EXPECT_FLOAT_EQ (pitchRatio (false, -1.0f), 0.5f);
+    EXPECT_EQ (pitchRatio (false, 0.0f), 1.0f);
+    EXPECT_FLOAT_EQ (pitchRatio (true, 1.0f), std::pow (2.0f, 1.0f / 24.0f));
+    EXPECT_FLOAT_EQ (pitchRatio (true, -1.0f), std::pow (2.0f, -1.0f / 24.0f));
+    EXPECT_FLOAT_EQ (pitchRatio (false, 7.0f / 12.0f), 1.4983071f);
+}
+
+TEST (DspHelpers, MillisecondsToSamplesAndLevels)
+{
+    struct Case { double rate; float ms; int samples; };
+    for (auto c : { Case { 48000, 1600, 76800 }, Case { 44100, 1600, 70560 }, Case { 48000, 12.5f, 600 },
+                    Case { 48000, 6.25f, 300 }, Case { 48000, 30, 1440 }, Case { 48000, 0.1f, 5 },
+                    Case { 48000, 5.1f, 245 }, Case { 44100, 0.01f, 0 }, Case { 1000, 0.5f, 1 } })
+        EXPECT_EQ (msToSamples (c.rate, c.ms), c.samples) << c.rate << " " << c.ms;
+
+    EXPECT_EQ (levelGain (-32.0f), 0.0f);
+    EXPECT_EQ (levelGain (-40.0f), 0.0f);
+    EXPECT_EQ (levelGain (0.0f), 1.0f);
+    EXPECT_FLOAT_EQ (levelGain (-31.9f), std::pow (10.0f, -31.9f * 0.05f));
+    EXPECT_FLOAT_EQ (levelGain (12.0f), 3.9810717f);
+
+    EXPECT_EQ (meterLevel (0.0f), -100.0f);
+    EXPECT_EQ (meterLevel (1e-6f), -100.0f); // -120 dB reads as silence
+    EXPECT_FLOAT_EQ (meterLevel (0.5f), -6.0206f);
+    EXPECT_EQ (meterLevel (1.0f), 0.0f);
+}
