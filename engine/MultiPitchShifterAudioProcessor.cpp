@@ -1,12 +1,16 @@
 #include "MultiPitchShifterAudioProcessor.h"
 
 #include "../dsp/ParameterTexts.h"
+#include "../online/ProductInfo.h"
+#include "../storage/Folders.h"
 
 MultiPitchShifterAudioProcessor::MultiPitchShifterAudioProcessor()
     : juce::AudioProcessor (BusesProperties()
                                 .withInput ("Input", juce::AudioChannelSet::mono(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
 {
+    createSettingsFile();
+
     using juce::AudioParameterBool;
     using juce::AudioParameterFloat;
     using juce::AudioParameterFloatAttributes;
@@ -61,6 +65,28 @@ MultiPitchShifterAudioProcessor::~MultiPitchShifterAudioProcessor()
     shifters.clear();
 
     valueTreeState.reset();
+
+    // The final save still needs the registry's lock, so the settings go before the registry.
+    deleteSettingsFile();
+}
+
+void MultiPitchShifterAudioProcessor::createSettingsFile()
+{
+    Utils::SettingsFile::Options options;
+    options.applicationName = productName();
+    options.filenameSuffix = ".cfg";
+    options.folderName = appDataFolder().getFullPathName();
+    options.millisecondsBeforeSaving = 2000;
+    options.storageFormat = Utils::SettingsFile::storeAsJSON;
+    options.processLock = &sharedData.lock;
+
+    settings = std::make_unique<Utils::SettingsFile> (options);
+    setServiceUrlOverride (settings->getValue ("ServiceURL", {}));
+}
+
+void MultiPitchShifterAudioProcessor::deleteSettingsFile()
+{
+    settings.reset();
 }
 
 void MultiPitchShifterAudioProcessor::bindProcessorCaches()

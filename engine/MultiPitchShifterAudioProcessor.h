@@ -3,6 +3,8 @@
 #include "../dsp/ParameterCache.h"
 #include "../dsp/ParametersLinker.h"
 #include "../dsp/ShifterProcessor.h"
+#include "../storage/SettingsFile.h"
+#include "../storage/SharedData.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -47,6 +49,8 @@ public:
 
     // Accessors for the editor (message thread).
     juce::AudioProcessorValueTreeState* getValueTreeState() const noexcept { return valueTreeState.get(); }
+    SharedData& getSharedData() noexcept { return sharedData; }
+    Utils::SettingsFile* getSettings() const noexcept { return settings.get(); }
     float getInputLevelLeft() const noexcept { return meterLevels[0].load (std::memory_order_relaxed); }
     float getInputLevelRight() const noexcept { return meterLevels[1].load (std::memory_order_relaxed); }
     float getOutputLevelLeft() const noexcept { return meterLevels[2].load (std::memory_order_relaxed); }
@@ -60,11 +64,14 @@ public:
 
 private:
     void bindProcessorCaches();
+    void createSettingsFile();
+    void deleteSettingsFile();
 
     std::unique_ptr<juce::AudioProcessorValueTreeState> valueTreeState;
-    // Seams: the settings file (std::unique_ptr<Utils::SettingsFile> settings), the preset
-    // library (PresetsLibrary presetsLibrary) and the instance registry (SharedData sharedData)
-    // take their places here, in that order, when those classes exist.
+    std::unique_ptr<Utils::SettingsFile> settings;
+    // Seam: the preset library (PresetsLibrary presetsLibrary) takes its place here, between the
+    // settings file and the registry, so that it is constructed before and destroyed after it.
+    SharedData sharedData; // registers this instance; its lock guards the settings and presets
 
     juce::AudioBuffer<float> delayLine;
     int delayLineLength = 0;

@@ -348,8 +348,12 @@ TEST_F (SharedDataTest, PurgeClearsStaleFutureAndGarbageEntriesAndRebuildsTheCou
     ASSERT_EQ (data.registeredSlot(), 2); // the first slot the purge freed
     EXPECT_EQ (view.slots[2].registeredAtMs, t);
     for (int i = 0; i < (int) std::size (rows); ++i)
+    {
         if (i + 1 != data.registeredSlot())
+        {
             EXPECT_EQ (view.slots[i + 1].pid != 0, rows[i].kept) << "row " << i;
+        }
+    }
 
     EXPECT_EQ (view.liveCount, 3);
     EXPECT_EQ (view.primarySlot, 2); // the stale primary was cleared, then taken by the new one
