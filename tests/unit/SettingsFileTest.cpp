@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
+#include <thread>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -467,5 +469,29 @@ TEST_F (SettingsFileTest, MutatedFilesNeverCrashTheReaders)
         SettingsFile s (file, o);
         EXPECT_LE (contents (s).size(), 1000) << "round " << round;
     }
+}
+} // namespace
+
+namespace
+{
+// The host's thread changes values while the message thread runs the delayed saves.
+TEST_F (SettingsFileTest, ChangesFromAnotherThreadMeetTheDelayedSaves)
+{
+    {
+        SettingsFile s (file, options (SettingsFile::storeAsJSON, 1));
+        std::atomic<bool> done { false };
+        std::thread writer ([&] {
+            for (int i = 0; i < 300; ++i)
+            {
+                s.setValue ("Scale", i);
+                juce::Thread::sleep (i % 3);
+            }
+            done = true;
+        });
+        while (! done)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+        writer.join();
+    }
+    EXPECT_EQ (file.loadFileAsString(), "{\r\n  \"Scale\": \"299\"\r\n}");
 }
 } // namespace
