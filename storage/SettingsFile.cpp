@@ -1,6 +1,7 @@
 #include "SettingsFile.h"
 
 #include <cstring>
+#include <sys/stat.h>
 
 namespace Utils
 {
@@ -172,6 +173,12 @@ bool xmlNestingWithinLimit (const juce::String& text)
     }
     return true;
 }
+bool isRegularFile (const juce::File& f)
+{
+    struct stat info {};
+    return ::stat (f.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
+}
+
 // Flushes the stream to the disk and tells whether every byte written reached the file: the
 // stream's buffer does not report a short write (a full disk), so the size is compared.
 bool completelyWritten (juce::FileOutputStream& out, const juce::File& f)
@@ -234,7 +241,8 @@ bool SettingsFile::reload()
     if (pl != nullptr && ! pl->isLocked())
         return false;
 
-    loadedOk = ! file.exists() || loadAsBinary() || loadAsXml() || loadAsJson();
+    // Only a regular file is read: a named pipe would block the host's thread for good.
+    loadedOk = ! file.exists() || (isRegularFile (file) && (loadAsBinary() || loadAsXml() || loadAsJson()));
     return loadedOk;
 }
 
@@ -467,11 +475,13 @@ bool SettingsFile::saveAsXml()
         auto* e = doc.createNewChildElement (valueTag);
         e->setAttribute (nameAttribute, props.getAllKeys()[i]);
 
-        // A value that is itself an XML document is kept as an element.
-        if (auto child = juce::parseXML (props.getAllValues()[i]))
+        // A value that is itself an XML document is kept as an element (one the reader would
+        // refuse stays text, and is not handed to the parser either).
+        const auto& value = props.getAllValues()[i];
+        if (auto child = xmlHasOnlyPlainReferences (value) && xmlNestingWithinLimit (value) ? juce::parseXML (value) : nullptr)
             e->addChildElement (child.release());
         else
-            e->setAttribute (valueAttribute, props.getAllValues()[i]);
+            e->setAttribute (valueAttribute, value);
     }
 
     const auto pl = createProcessLock();

@@ -6,6 +6,7 @@
 #include <csignal>
 #include <thread>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -421,6 +422,23 @@ TEST_F (SettingsFileTest, NastyFilesNeverCrashTheReaders)
         }
         EXPECT_LE (total, SettingsFile::maxFileBytes);
     }
+
+    // A named pipe would never deliver an end of file.
+    file.deleteFile();
+    ASSERT_EQ (::mkfifo (file.getFullPathName().toRawUTF8(), 0644), 0);
+    {
+        SettingsFile pipe (file, o);
+        EXPECT_FALSE (pipe.isValidFile());
+    }
+    file.deleteFile();
+
+    // A value that looks like deep XML stays text when saved as XML.
+    {
+        SettingsFile deep (file, options (SettingsFile::storeAsXML));
+        deep.setValue ("a", deepXml);
+        EXPECT_TRUE (deep.save());
+    }
+    EXPECT_TRUE (file.loadFileAsString().contains ("val=\"&lt;PROPERTIES&gt;"));
 
     // The pairs of a short file that were complete remain.
     file.replaceWithData ("PROP\x03\x00\x00\x00k1\0v1\0k2\0v", 20);
