@@ -383,7 +383,7 @@ TEST_F (SettingsFileTest, NastyFilesNeverCrashTheReaders)
 
     const juce::String deepXml = "<PROPERTIES><VALUE name=\"a\">" + juce::String::repeatedString ("<a>", 200000) + "</VALUE></PROPERTIES>";
     const juce::String quotedXml = "<PROPERTIES><VALUE name=\"a\"><x q='\"'>" + juce::String::repeatedString ("<a>", 200000);
-    const juce::String entityXml = "<?xml version=\"1.0\"?><!DOCTYPE PROPERTIES [<!ENTITY e \"&e;\"><!ENTITY s SYSTEM \""
+    const juce::String entityXml = "<?xml version=\"1.0\"?><!DOCTYPE PROPERTIES [ <!ENTITY e \"&xe;\" > <!ENTITY s SYSTEM \""
                                    + secret.getFullPathName() + "\">]><PROPERTIES><VALUE name=\"a\" val=\"&e;&s;\"/></PROPERTIES>";
     const juce::String deepJson = juce::String::repeatedString ("[", 1000000);
     const juce::String quotedJson = "['\"', " + juce::String::repeatedString ("{\"a\":[", 200000);
