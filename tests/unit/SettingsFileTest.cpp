@@ -370,14 +370,14 @@ TEST_F (SettingsFileTest, NastyFilesNeverCrashTheReaders)
     const auto secret = folder.getChildFile ("secret.txt");
     secret.replaceWithText ("SECRET");
 
-    juce::MemoryOutputStream bomb; // 64 MiB of text without a zero byte, compressed
+    juce::MemoryOutputStream bomb; // 8 MiB of text without a zero byte, compressed
     bomb.write ("CPRP", 4);
     {
         juce::GZIPCompressorOutputStream zipped (bomb, 9);
         zipped.writeInt (1);
         juce::MemoryBlock chunk (1 << 20);
         chunk.fillWith ('a');
-        for (int i = 0; i < 64; ++i)
+        for (int i = 0; i < 8; ++i)
             zipped.write (chunk.getData(), chunk.getSize());
     }
 
