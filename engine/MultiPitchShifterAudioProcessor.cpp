@@ -2,6 +2,8 @@
 
 #include "../dsp/DspHelpers.h"
 #include "../dsp/ParameterTexts.h"
+#include "../online/ProductInfo.h"
+#include "../storage/Folders.h"
 #include "../storage/StateJson.h"
 
 #include <algorithm>
@@ -11,6 +13,8 @@ MultiPitchShifterAudioProcessor::MultiPitchShifterAudioProcessor()
                                 .withInput ("Input", juce::AudioChannelSet::mono(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
 {
+    createSettingsFile();
+
     using juce::AudioParameterBool;
     using juce::AudioParameterFloat;
     using juce::AudioParameterFloatAttributes;
@@ -57,7 +61,7 @@ MultiPitchShifterAudioProcessor::MultiPitchShifterAudioProcessor()
 
     bindProcessorCaches();
 
-    presetsLibrary.attachToState (*valueTreeState, nullptr);
+    presetsLibrary.attachToState (*valueTreeState, &sharedData.lock);
 }
 
 MultiPitchShifterAudioProcessor::~MultiPitchShifterAudioProcessor()
@@ -68,6 +72,28 @@ MultiPitchShifterAudioProcessor::~MultiPitchShifterAudioProcessor()
 
     valueTreeState.reset();
     interpolator.reset();
+
+    // The final save still needs the registry's lock, so the settings go before the registry.
+    deleteSettingsFile();
+}
+
+void MultiPitchShifterAudioProcessor::createSettingsFile()
+{
+    Utils::SettingsFile::Options options;
+    options.applicationName = productName();
+    options.filenameSuffix = ".cfg";
+    options.folderName = appDataFolder().getFullPathName();
+    options.millisecondsBeforeSaving = 2000;
+    options.storageFormat = Utils::SettingsFile::storeAsJSON;
+    options.processLock = &sharedData.lock;
+
+    settings = std::make_unique<Utils::SettingsFile> (options);
+    setServiceUrlOverride (settings->getValue ("ServiceURL", {}));
+}
+
+void MultiPitchShifterAudioProcessor::deleteSettingsFile()
+{
+    settings.reset();
 }
 
 void MultiPitchShifterAudioProcessor::bindProcessorCaches()

@@ -6,6 +6,8 @@
 #include "../dsp/ParametersLinker.h"
 #include "../dsp/ShifterProcessor.h"
 #include "../storage/PresetsLibrary.h"
+#include "../storage/SettingsFile.h"
+#include "../storage/SharedData.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -51,6 +53,8 @@ public:
     // Accessors for the editor (message thread).
     juce::AudioProcessorValueTreeState* getValueTreeState() const noexcept { return valueTreeState.get(); }
     PresetsLibrary& getPresetsLibrary() noexcept { return presetsLibrary; }
+    SharedData& getSharedData() noexcept { return sharedData; }
+    Utils::SettingsFile* getSettings() const noexcept { return settings.get(); }
     float getInputLevelLeft() const noexcept { return meterLevels[0].load (std::memory_order_relaxed); }
     float getInputLevelRight() const noexcept { return meterLevels[1].load (std::memory_order_relaxed); }
     float getOutputLevelLeft() const noexcept { return meterLevels[2].load (std::memory_order_relaxed); }
@@ -69,6 +73,8 @@ public:
 
 private:
     void bindProcessorCaches();
+    void createSettingsFile();
+    void deleteSettingsFile();
 
     // One block of at most delayLineLength samples.
     void processBlockPiece (juce::AudioBuffer<float>& buffer);
@@ -78,10 +84,10 @@ private:
     void publishMeters() noexcept;
 
     std::unique_ptr<juce::AudioProcessorValueTreeState> valueTreeState;
-    // Seams: the settings file (std::unique_ptr<Utils::SettingsFile> settings) before the
-    // preset library and the instance registry (SharedData sharedData) after it take their
-    // places here when those classes exist.
+    std::unique_ptr<Utils::SettingsFile> settings;
+    // Constructed before the registry and destroyed after it.
     PresetsLibrary presetsLibrary;
+    SharedData sharedData; // registers this instance; its lock guards the settings and presets
 
     juce::AudioBuffer<float> delayLine;
     int delayLineLength = 0;

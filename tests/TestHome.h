@@ -1,8 +1,8 @@
 #pragma once
 
-// Keeps tests away from the real user's folders. The framework finds the documents and
-// application-data folders through HOME (~/Documents, ~/.config), so pointing HOME at a
-// fresh temporary folder gives each test process, or each test, folders of its own.
+// Gives one test folders of its own. The framework finds the documents and application-data
+// folders through HOME (~/Documents, ~/.config); every test process already runs with a
+// temporary HOME (TestMain.cpp), and this moves it again for the lifetime of one test.
 
 #include <juce_core/juce_core.h>
 
@@ -45,18 +45,5 @@ private:
     juce::File folder;
     juce::String oldHome;
 };
-
-// For a test binary: HOME is moved to a temporary folder before main runs, so that even
-// tests that just construct a processor never create folders in the real home.
-inline bool isolateProcess()
-{
-    static Scoped* process = nullptr;
-    if (process == nullptr)
-    {
-        process = new Scoped();
-        std::atexit ([] { delete process; process = nullptr; });
-    }
-    return true;
-}
 
 } // namespace TestHome

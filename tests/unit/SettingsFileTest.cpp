@@ -1,0 +1,515 @@
+#include "storage/SettingsFile.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <csignal>
+#include <thread>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+using Utils::SettingsFile;
+
+class SettingsFileTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("settings", "");
+        ASSERT_TRUE (folder.createDirectory());
+        file = folder.getChildFile ("Morvalent.cfg");
+    }
+
+    void TearDown() override { folder.deleteRecursively (false); }
+
+    static SettingsFile::Options options (SettingsFile::StorageFormat format = SettingsFile::storeAsJSON,
+                                          int delayMs = -1)
+    {
+        SettingsFile::Options o;
+        o.applicationName = "Morvalent";
+        o.filenameSuffix = ".cfg";
+        o.millisecondsBeforeSaving = delayMs;
+        o.storageFormat = format;
+        return o;
+    }
+
+    static juce::StringPairArray contents (const SettingsFile& s)
+    {
+        return const_cast<SettingsFile&> (s).getAllProperties();
+    }
+
+    juce::File folder, file;
+};
+
+TEST_F (SettingsFileTest, DefaultFileFollowsTheFolderAndSuffixRules)
+{
+    auto o = options();
+    EXPECT_EQ (o.getDefaultFile(), juce::File ("~/.Morvalent/Morvalent.cfg"));
+    o.folderName = "/abs/Quillbeck/Morvalent";
+    EXPECT_EQ (o.getDefaultFile(), juce::File ("/abs/Quillbeck/Morvalent/Morvalent.cfg"));
+    o.applicationName = "Morvalent.old";
+    EXPECT_EQ (o.getDefaultFile(), juce::File ("/abs/Quillbeck/Morvalent/Morvalent.cfg")); // extension replaced
+    o.filenameSuffix = "settings";
+    o.commonToAllUsers = true;
+    o.folderName = {};
+    EXPECT_EQ (o.getDefaultFile(), juce::File ("/var/.Morvalent.old/Morvalent.old.settings"));
+
+    const SettingsFile::Options defaults;
+    EXPECT_EQ (defaults.millisecondsBeforeSaving, 3000);
+    EXPECT_EQ (defaults.storageFormat, SettingsFile::storeAsJSON);
+    EXPECT_EQ (defaults.processLock, nullptr);
+    EXPECT_FALSE (defaults.ignoreCaseOfKeyNames || defaults.doNotSave || defaults.commonToAllUsers);
+}
+
+TEST_F (SettingsFileTest, EveryFormatRoundTripsKeysInOrder)
+{
+    const std::pair<SettingsFile::StorageFormat, const char*> formats[] = {
+        { SettingsFile::storeAsBinary, "PROP" },
+        { SettingsFile::storeAsCompressedBinary, "CPRP" },
+        { SettingsFile::storeAsXML, "<?xm" },
+        { SettingsFile::storeAsJSON, "{\r\n " },
+    };
+    const std::pair<juce::String, juce::String> pairs[] = {
+        { "Scale", "1.5" },
+        { "ServiceURL", "http://127.0.0.1:8080/" },
+        { "empty", "" },
+        { "Unicode \xc3\xa9", juce::CharPointer_UTF8 ("caf\xc3\xa9 \"quoted\" & <tag>\ttab") },
+        { "xml", "<a b=\"1\"><c/></a>" },
+        { "scale", "case matters" },
+    };
+
+    for (const auto& [format, magic] : formats)
+    {
+        SCOPED_TRACE (magic);
+        file.deleteFile();
+        {
+            SettingsFile writer (file, options (format));
+            for (const auto& [key, value] : pairs)
+                writer.setValue (key, value);
+            ASSERT_TRUE (writer.save());
+            EXPECT_FALSE (writer.needsToBeSaved());
+        }
+
+        juce::MemoryBlock data;
+        ASSERT_TRUE (file.loadFileAsData (data));
+        EXPECT_EQ (juce::String::fromUTF8 (static_cast<const char*> (data.getData()), 4), juce::String (magic).substring (0, 4));
+
+        SettingsFile reader (file, options (format));
+        EXPECT_TRUE (reader.isValidFile());
+        const auto loaded = contents (reader);
+        ASSERT_EQ (loaded.size(), (int) std::size (pairs));
+        for (int i = 0; i < loaded.size(); ++i)
+        {
+            EXPECT_EQ (loaded.getAllKeys()[i], pairs[i].first);
+            EXPECT_EQ (loaded.getAllValues()[i], pairs[i].second) << pairs[i].first;
+        }
+    }
+}
+
+TEST_F (SettingsFileTest, CompressedFileIsAZlibStreamAfterItsTag)
+{
+    {
+        SettingsFile writer (file, options (SettingsFile::storeAsCompressedBinary));
+        writer.setValue ("Scale", "2");
+    }
+    juce::MemoryBlock data;
+    ASSERT_TRUE (file.loadFileAsData (data));
+    const auto* bytes = static_cast<const unsigned char*> (data.getData());
+    EXPECT_EQ (bytes[4], 0x78); // zlib wrapper, deflate
+    EXPECT_EQ (bytes[5], 0xda); // best compression
+
+    juce::MemoryInputStream compressed (bytes + 4, data.getSize() - 4, false);
+    juce::GZIPDecompressorInputStream pairs (compressed);
+    juce::MemoryBlock plain;
+    pairs.readIntoMemoryBlock (plain);
+    const char expected[] = "\x01\x00\x00\x00Scale\0" "2\0";
+    ASSERT_EQ (plain.getSize(), sizeof (expected) - 1);
+    EXPECT_EQ (std::memcmp (plain.getData(), expected, plain.getSize()), 0);
+}
+
+TEST_F (SettingsFileTest, JsonTextIsExact)
+{
+    {
+        SettingsFile empty (file, options());
+        ASSERT_TRUE (empty.save());
+    }
+    EXPECT_EQ (file.loadFileAsString(), "{\r\n}");
+
+    {
+        SettingsFile two (file, options());
+        two.setValue ("Scale", 1.25);
+        two.setValue ("ServiceURL", "http://a/\"b\"");
+    }
+    EXPECT_EQ (file.loadFileAsString(), "{\r\n  \"Scale\": \"1.25\",\r\n  \"ServiceURL\": \"http://a/\\\"b\\\"\"\r\n}");
+}
+
+TEST_F (SettingsFileTest, BinaryAndXmlFilesAreReadWhateverTheFormatAndSavedAsJson)
+{
+    const char prop[] = "PROP\x02\x00\x00\x00Scale\0" "1.5\0ServiceURL\0http://x\0";
+    juce::MemoryOutputStream cprp;
+    cprp.write ("CPRP", 4);
+    {
+        juce::GZIPCompressorOutputStream zipped (cprp, 9);
+        zipped.write (prop + 4, sizeof (prop) - 5);
+    }
+    const juce::String xml ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<PROPERTIES>\r\n"
+                            "  <VALUE name=\"Scale\" val=\"1.5\"/>\r\n  <VALUE name=\"\" val=\"skipped\"/>\r\n"
+                            "  <VALUE name=\"ServiceURL\" val=\"http://x\"/>\r\n</PROPERTIES>\r\n");
+    const std::pair<const char*, juce::MemoryBlock> files[] = {
+        { "PROP", juce::MemoryBlock (prop, sizeof (prop) - 1) },
+        { "CPRP", cprp.getMemoryBlock() },
+        { "XML", juce::MemoryBlock (xml.toRawUTF8(), xml.getNumBytesAsUTF8()) },
+    };
+
+    for (const auto& [name, bytes] : files)
+    {
+        SCOPED_TRACE (name);
+        ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+        SettingsFile s (file, options());
+        EXPECT_EQ (contents (s).getAllKeys().joinIntoString (","), "Scale,ServiceURL");
+        EXPECT_EQ (s.getValue ("ServiceURL"), "http://x");
+        EXPECT_FALSE (s.needsToBeSaved()); // loading these is no change
+
+        s.setValue ("Scale", "2");
+        ASSERT_TRUE (s.save());
+        EXPECT_EQ (file.loadFileAsString(), "{\r\n  \"Scale\": \"2\",\r\n  \"ServiceURL\": \"http://x\"\r\n}");
+    }
+}
+
+TEST_F (SettingsFileTest, JsonValuesLoadAsTextAndCountAsChanges)
+{
+    file.replaceWithText ("{ \"b\": 1.5, \"a\": true, \"c\": \"x\", \"n\": 3 }");
+    {
+        SettingsFile s (file, options());
+        EXPECT_TRUE (s.needsToBeSaved());
+        EXPECT_EQ (contents (s).getAllKeys().joinIntoString (","), "b,a,c,n");
+        EXPECT_EQ (contents (s).getAllValues().joinIntoString (","), "1.5,1,x,3");
+    }
+    EXPECT_EQ (file.loadFileAsString(), "{\r\n  \"b\": \"1.5\",\r\n  \"a\": \"1\",\r\n  \"c\": \"x\",\r\n  \"n\": \"3\"\r\n}");
+
+    // Valid JSON that is no object, and text that is no JSON, load nothing and still count as read.
+    for (const char* text : { "[1, 2]", "not json", "" })
+    {
+        file.replaceWithText (text);
+        SettingsFile s (file, options());
+        EXPECT_TRUE (s.isValidFile()) << text;
+        EXPECT_EQ (contents (s).size(), 0) << text;
+        EXPECT_FALSE (s.needsToBeSaved()) << text;
+    }
+}
+
+TEST_F (SettingsFileTest, ReloadKeepsKeysTheFileLacksAndSettingTheSameTextIsNoChange)
+{
+    file.replaceWithText ("{ \"a\": \"file\" }");
+    SettingsFile s (file, options());
+    s.setValue ("b", "mine");
+    s.setValue ("a", "changed");
+    s.setNeedsToBeSaved (false);
+
+    s.setValue ("b", "mine");
+    EXPECT_FALSE (s.needsToBeSaved());
+
+    EXPECT_TRUE (s.reload());
+    EXPECT_EQ (s.getValue ("a"), "file");
+    EXPECT_EQ (s.getValue ("b"), "mine");
+}
+
+// The delayed save, on a running message loop: every change restarts the delay.
+TEST_F (SettingsFileTest, ChangesInABurstGiveOneSaveAfterTheLast)
+{
+    auto* mm = juce::MessageManager::getInstance();
+    SettingsFile s (file, options (SettingsFile::storeAsJSON, 2000));
+
+    for (int i = 1; i <= 3; ++i)
+    {
+        s.setValue ("Scale", i);
+        if (i < 3)
+        {
+            mm->runDispatchLoopUntil (500);
+            EXPECT_FALSE (file.exists()) << "saved before the burst ended";
+        }
+    }
+
+    const auto lastChange = juce::Time::getMillisecondCounterHiRes();
+    while (! file.exists() && juce::Time::getMillisecondCounterHiRes() - lastChange < 5000)
+        mm->runDispatchLoopUntil (10);
+    const auto delay = juce::Time::getMillisecondCounterHiRes() - lastChange;
+
+    EXPECT_TRUE (file.exists());
+    EXPECT_GE (delay, 1850.0); // the framework's timers may fire up to 100 ms early
+    EXPECT_LE (delay, 2600.0);
+    EXPECT_FALSE (s.needsToBeSaved());
+    EXPECT_EQ (file.loadFileAsString(), "{\r\n  \"Scale\": \"3\"\r\n}");
+}
+
+TEST_F (SettingsFileTest, SaveModesAndDestructionWriteWhatIsPending)
+{
+    {
+        SettingsFile pending (file, options (SettingsFile::storeAsJSON, 2000));
+        pending.setValue ("Scale", "1.5");
+        EXPECT_FALSE (file.exists());
+    }
+    EXPECT_EQ (file.loadFileAsString(), "{\r\n  \"Scale\": \"1.5\"\r\n}");
+
+    file.deleteFile();
+    {
+        SettingsFile immediate (file, options (SettingsFile::storeAsJSON, 0));
+        immediate.setValue ("Scale", "2");
+        EXPECT_TRUE (file.exists());
+        EXPECT_FALSE (immediate.needsToBeSaved());
+    }
+
+    file.deleteFile();
+    auto o = options();
+    o.doNotSave = true;
+    {
+        SettingsFile never (file, o);
+        never.setValue ("Scale", "2");
+        EXPECT_FALSE (never.save());
+        EXPECT_TRUE (never.needsToBeSaved());
+    }
+    EXPECT_FALSE (file.exists());
+
+    SettingsFile intoFolder (folder, options());
+    intoFolder.setValue ("Scale", "2");
+    EXPECT_FALSE (intoFolder.save());
+    EXPECT_TRUE (folder.isDirectory());
+
+    SettingsFile deepFolder (folder.getChildFile ("a/b/Morvalent.cfg"), options());
+    deepFolder.setValue ("Scale", "2");
+    EXPECT_TRUE (deepFolder.save());
+    EXPECT_TRUE (folder.getChildFile ("a/b/Morvalent.cfg").existsAsFile());
+}
+
+// A write that fails half-way (here: the file size limit, as a full disk would) leaves the old
+// file whole, reports failure, keeps the change pending and leaves no temporary file behind.
+TEST_F (SettingsFileTest, FailedSaveKeepsTheOldFile)
+{
+    const juce::String old ("{\r\n  \"Scale\": \"1.5\"\r\n}");
+    file.replaceWithText (old);
+
+    for (auto format : { SettingsFile::storeAsJSON, SettingsFile::storeAsBinary })
+    {
+        SettingsFile s (file, options (format));
+        s.setValue ("long", juce::String::repeatedString ("x", 5000));
+
+        auto* previousHandler = std::signal (SIGXFSZ, SIG_IGN);
+        rlimit previous {};
+        ::getrlimit (RLIMIT_FSIZE, &previous);
+        rlimit limited = previous;
+        limited.rlim_cur = 1000;
+        ::setrlimit (RLIMIT_FSIZE, &limited);
+
+        const bool saved = s.save();
+
+        ::setrlimit (RLIMIT_FSIZE, &previous);
+        std::signal (SIGXFSZ, previousHandler);
+
+        EXPECT_FALSE (saved);
+        EXPECT_TRUE (s.needsToBeSaved());
+        EXPECT_EQ (file.loadFileAsString(), old);
+        EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles), 1);
+        s.setNeedsToBeSaved (false);
+    }
+}
+
+// The framework's lock reports failure when it gets descriptor 0 for its lock file: with the
+// lock file in place, closing standard input makes the next attempt fail, as a broken lock file
+// would.
+class RefusedLock
+{
+public:
+    explicit RefusedLock (const juce::File& lockFile) : savedInput (::dup (0)) { lockFile.create(); }
+    ~RefusedLock()
+    {
+        ::dup2 (savedInput, 0);
+        ::close (savedInput);
+    }
+    void refuseNextAttempt() { ::close (0); }
+
+private:
+    int savedInput;
+};
+
+TEST_F (SettingsFileTest, LockNotObtainedLoadsAndSavesNothing)
+{
+    file.replaceWithText ("{ \"Scale\": \"1.5\" }");
+    const auto lockName = "MorvalentTest" + juce::String (::getpid()) + "SettingsLock";
+    const auto lockFile = juce::File (juce::File ("/var/tmp").isDirectory() ? "/var/tmp" : "/tmp").getChildFile (lockName);
+    {
+        juce::InterProcessLock lock (lockName);
+        auto o = options();
+        o.processLock = &lock;
+        RefusedLock refused (lockFile);
+
+        refused.refuseNextAttempt();
+        SettingsFile s (file, o);
+        EXPECT_EQ (contents (s).size(), 0);
+        EXPECT_FALSE (s.isValidFile());
+
+        s.setValue ("Scale", "3");
+        refused.refuseNextAttempt();
+        EXPECT_FALSE (s.save());
+        EXPECT_TRUE (s.needsToBeSaved());
+        EXPECT_EQ (file.loadFileAsString(), "{ \"Scale\": \"1.5\" }");
+
+        EXPECT_TRUE (s.save()); // the failed attempt left its descriptor 0 open: this one gets another
+        EXPECT_TRUE (s.reload());
+        EXPECT_EQ (s.getValue ("Scale"), "3");
+    }
+    lockFile.deleteFile();
+}
+
+// Files that a user, another program or a broken disk may leave: none may crash the reader,
+// read past what the file holds, allocate without bound or read other files.
+TEST_F (SettingsFileTest, NastyFilesNeverCrashTheReaders)
+{
+    const auto secret = folder.getChildFile ("secret.txt");
+    secret.replaceWithText ("SECRET");
+
+    juce::MemoryOutputStream bomb; // 8 MiB of text without a zero byte, compressed
+    bomb.write ("CPRP", 4);
+    {
+        juce::GZIPCompressorOutputStream zipped (bomb, 9);
+        zipped.writeInt (1);
+        juce::MemoryBlock chunk (1 << 20);
+        chunk.fillWith ('a');
+        for (int i = 0; i < 8; ++i)
+            zipped.write (chunk.getData(), chunk.getSize());
+    }
+
+    const juce::String deepXml = "<PROPERTIES><VALUE name=\"a\">" + juce::String::repeatedString ("<a>", 200000) + "</VALUE></PROPERTIES>";
+    const juce::String quotedXml = "<PROPERTIES><VALUE name=\"a\"><x q='\"'>" + juce::String::repeatedString ("<a>", 200000);
+    const juce::String entityXml = "<?xml version=\"1.0\"?><!DOCTYPE PROPERTIES [ <!ENTITY e \"&xe;\" > <!ENTITY s SYSTEM \""
+                                   + secret.getFullPathName() + "\">]><PROPERTIES><VALUE name=\"a\" val=\"&e;&s;\"/></PROPERTIES>";
+    const juce::String deepJson = juce::String::repeatedString ("[", 1000000);
+    const juce::String quotedJson = "['\"', " + juce::String::repeatedString ("{\"a\":[", 200000);
+
+    const std::pair<const char*, juce::MemoryBlock> rows[] = {
+        { "tag only", juce::MemoryBlock ("PROP", 4) },
+        { "count cut short", juce::MemoryBlock ("PROP\x05\x00", 6) },
+        { "huge count, no pairs", juce::MemoryBlock ("PROP\xff\xff\xff\x7f", 8) },
+        { "negative count", juce::MemoryBlock ("PROP\x00\x00\x00\x80k\0v\0", 12) },
+        { "text without its zero", juce::MemoryBlock ("PROP\x01\x00\x00\x00key\0valu", 16) },
+        { "broken UTF-8", juce::MemoryBlock ("PROP\x01\x00\x00\x00\xff\xfe\xc3\0\xe2\x82", 14) },
+        { "compressed garbage", juce::MemoryBlock ("CPRP\x78\xda\x01\x02\x03garbage", 15) },
+        { "compressed, tag only", juce::MemoryBlock ("CPRP", 4) },
+        { "compression bomb", bomb.getMemoryBlock() },
+        { "deep XML", juce::MemoryBlock (deepXml.toRawUTF8(), deepXml.getNumBytesAsUTF8()) },
+        { "quote-confused XML", juce::MemoryBlock (quotedXml.toRawUTF8(), quotedXml.getNumBytesAsUTF8()) },
+        { "XML entities", juce::MemoryBlock (entityXml.toRawUTF8(), entityXml.getNumBytesAsUTF8()) },
+        { "deep JSON", juce::MemoryBlock (deepJson.toRawUTF8(), deepJson.getNumBytesAsUTF8()) },
+        { "quote-confused JSON", juce::MemoryBlock (quotedJson.toRawUTF8(), quotedJson.getNumBytesAsUTF8()) },
+        { "zero bytes", juce::MemoryBlock (64, true) },
+    };
+
+    auto o = options();
+    o.doNotSave = true;
+    for (const auto& [name, bytes] : rows)
+    {
+        SCOPED_TRACE (name);
+        ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+        SettingsFile s (file, o);
+        const auto loaded = contents (s);
+        size_t total = 0;
+        for (int i = 0; i < loaded.size(); ++i)
+        {
+            total += loaded.getAllKeys()[i].getNumBytesAsUTF8() + loaded.getAllValues()[i].getNumBytesAsUTF8();
+            EXPECT_FALSE (loaded.getAllValues()[i].contains ("SECRET"));
+        }
+        EXPECT_LE (total, SettingsFile::maxFileBytes);
+    }
+
+    // A named pipe would never deliver an end of file.
+    file.deleteFile();
+    ASSERT_EQ (::mkfifo (file.getFullPathName().toRawUTF8(), 0644), 0);
+    {
+        SettingsFile pipe (file, o);
+        EXPECT_FALSE (pipe.isValidFile());
+    }
+    file.deleteFile();
+
+    // A value that looks like deep XML stays text when saved as XML.
+    {
+        SettingsFile deep (file, options (SettingsFile::storeAsXML));
+        deep.setValue ("a", deepXml);
+        EXPECT_TRUE (deep.save());
+    }
+    EXPECT_TRUE (file.loadFileAsString().contains ("val=\"&lt;PROPERTIES&gt;"));
+
+    // The pairs of a short file that were complete remain.
+    file.replaceWithData ("PROP\x03\x00\x00\x00k1\0v1\0k2\0v", 20);
+    SettingsFile partial (file, o);
+    EXPECT_EQ (contents (partial).getAllKeys().joinIntoString (","), "k1,k2");
+    EXPECT_EQ (partial.getValue ("k2"), "v");
+}
+
+// Valid files of every format with random bytes changed, cut or appended.
+TEST_F (SettingsFileTest, MutatedFilesNeverCrashTheReaders)
+{
+    juce::Array<juce::MemoryBlock> seeds;
+    for (auto format : { SettingsFile::storeAsBinary, SettingsFile::storeAsCompressedBinary, SettingsFile::storeAsXML,
+                         SettingsFile::storeAsJSON })
+    {
+        file.deleteFile();
+        {
+            SettingsFile s (file, options (format));
+            s.setValue ("Scale", "1.5");
+            s.setValue ("ServiceURL", "<a x=\"1\"><b/></a>");
+        }
+        juce::MemoryBlock data;
+        file.loadFileAsData (data);
+        seeds.add (data);
+    }
+
+    juce::Random random (20240611);
+    auto o = options();
+    o.doNotSave = true;
+    for (int round = 0; round < 400; ++round)
+    {
+        auto data = seeds[round % seeds.size()];
+        auto* bytes = static_cast<unsigned char*> (data.getData());
+        const int mutations = 1 + random.nextInt (8);
+        for (int m = 0; m < mutations && data.getSize() > 4; ++m)
+        {
+            switch (random.nextInt (4))
+            {
+                case 0: bytes[4 + random.nextInt ((int) data.getSize() - 4)] = (unsigned char) random.nextInt (256); break;
+                case 1: data.setSize ((size_t) random.nextInt ((int) data.getSize())); bytes = static_cast<unsigned char*> (data.getData()); break;
+                case 2: { const unsigned char junk[] = { 0xff, 0xff, 0xff, 0x7f, '<', '[', 0 }; data.append (junk, sizeof (junk)); bytes = static_cast<unsigned char*> (data.getData()); break; }
+                default: bytes[random.nextInt ((int) data.getSize())] ^= (unsigned char) (1 << random.nextInt (8)); break;
+            }
+        }
+        ASSERT_TRUE (file.replaceWithData (data.getData(), data.getSize()));
+        SettingsFile s (file, o);
+        EXPECT_LE (contents (s).size(), 1000) << "round " << round;
+    }
+}
+} // namespace
+
+namespace
+{
+// The host's thread changes values while the message thread runs the delayed saves.
+TEST_F (SettingsFileTest, ChangesFromAnotherThreadMeetTheDelayedSaves)
+{
+    {
+        SettingsFile s (file, options (SettingsFile::storeAsJSON, 1));
+        std::atomic<bool> done { false };
+        std::thread writer ([&] {
+            for (int i = 0; i < 300; ++i)
+            {
+                s.setValue ("Scale", i);
+                juce::Thread::sleep (i % 3);
+            }
+            done = true;
+        });
+        while (! done)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+        writer.join();
+    }
+    EXPECT_EQ (file.loadFileAsString(), "{\r\n  \"Scale\": \"299\"\r\n}");
+}
+} // namespace
