@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test through ctest.
-#   scripts/test.sh            native build and tests
-#   MORVALENT_ARM64=1 ...      also cross-builds for AArch64 and runs the tests under qemu-user
+#   scripts/test.sh                 native build and all tests
+#   MORVALENT_ARM64=1 ...           also cross-builds for AArch64 and runs the tests under qemu-user
+#   MORVALENT_SANITIZERS=1 ...      also runs the unit tests under AddressSanitizer + UBSan
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
@@ -10,6 +11,14 @@ build=${MORVALENT_BUILD_DIR:-$here/build}
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake --build "$build" -j "$jobs"
 (cd "$build" && ctest --output-on-failure -j "$jobs" --timeout 600)
+
+if [ "${MORVALENT_SANITIZERS:-0}" = 1 ]; then
+  cmake -S "$here" -B "$build-asan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DMORVALENT_SANITIZE=address,undefined -DMORVALENT_BUILD_TOOLS=OFF
+  cmake --build "$build-asan" -j "$jobs" --target MorvalentTests
+  (cd "$build-asan" && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+     ctest --output-on-failure -j "$jobs" --timeout 900 -L unit)
+fi
 
 if [ "${MORVALENT_ARM64:-0}" = 1 ]; then
   cmake -S "$here" -B "$build-aarch64" -G Ninja -DCMAKE_BUILD_TYPE=Release \
