@@ -37,10 +37,14 @@ def c_string(text):
 
 
 def byte_rows(data):
-    # Signed values so the arrays are plain char and each symbol is a constant initialiser.
-    values = [str(b - 256 if b > 127 else b) for b in data] + ["0"]
-    for i in range(0, len(values), 40):
-        yield ",".join(values[i:i + 40])
+    # String literals of three-digit octal escapes: plain char arrays whose bytes are the same
+    # whether char is signed (x86_64) or unsigned (AArch64), each symbol a constant initialiser.
+    # The literal's own terminating zero follows the data.
+    for i in range(0, len(data), 64):
+        yield '"' + "".join("\\%03o" % b for b in data[i:i + 64]) + '"'
+    if not data:
+        yield '""'
+
 
 
 def generate(out_dir, files):
@@ -85,9 +89,8 @@ def generate(out_dir, files):
             '#include "BinaryData.h"', "", "#include <cstring>", "", "namespace BinaryData", "{"]
     for index, (name, original, _, data) in enumerate(entries):
         body.append("// %s" % original)
-        body.append("alignas (16) static const char resource%d[] = {" % index)
-        body.append(",\n".join(byte_rows(data)))
-        body.append("};")
+        body.append("alignas (16) static const char resource%d[] =" % index)
+        body.append("\n".join(byte_rows(data)) + ";")
         body.append("const char* %s = resource%d;" % (name, index))
         body.append("")
     body.append("const int namedResourceListSize = %d;" % len(entries))
