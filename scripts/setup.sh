@@ -37,9 +37,17 @@ DEV_LIBS=(libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev
   libgtest-dev libgmock-dev \
   xvfb xauth clang libclang-rt-dev python3
 
+JUCE_VERSION=8.0.6
+installed_juce_version() {
+  sed -n 's/^ *version: *\([0-9.]*\).*/\1/p' /usr/share/juce/modules/juce_core/juce_core.h 2>/dev/null | head -n1
+}
 juce_modules_ok() {
-  [ -f /usr/share/juce/modules/juce_core/juce_core.h ] &&
-    grep -q 'JUCE_MAJOR_VERSION *8' /usr/share/juce/modules/juce_core/system/juce_StandardHeader.h
+  [ "$(installed_juce_version)" = "$JUCE_VERSION" ]
+}
+need_juce() {
+  # Stops with a clear message rather than building against another JUCE.
+  echo "setup: JUCE $JUCE_VERSION is needed but $1" >&2
+  exit 1
 }
 
 if [ "$CODENAME" = bookworm ]; then
@@ -67,15 +75,19 @@ Pin-Priority: 990
 PIN
     "${APT[@]}" update -qq
   fi
-  juce_modules_ok || "${APT[@]}" install --no-install-recommends juce-modules-source-data
+  if ! juce_modules_ok; then
+    apt-cache policy juce-modules-source-data | grep -q "Candidate: 8\.0\.6+ds" ||
+      need_juce "Debian's trixie no longer offers juce-modules-source-data 8.0.6"
+    "${APT[@]}" install --no-install-recommends juce-modules-source-data
+  fi
 
   if [ ! -f "$JUCE_CMAKE_DIR/JUCEHelperTargets.cmake" ]; then
     tmp=$(mktemp -d)
     trap 'rm -rf "$tmp"' EXIT
-    (cd "$tmp" && apt-get download juce-modules-source/trixie)
+    (cd "$tmp" && apt-get download juce-modules-source/trixie) || need_juce "juce-modules-source cannot be downloaded from trixie"
     deb=$(ls "$tmp"/juce-modules-source_*.deb)
     ver=$(dpkg-deb -f "$deb" Version)
-    case "$ver" in 8.0.6+ds*) ;; *) echo "unexpected juce-modules-source version $ver" >&2; exit 1 ;; esac
+    case "$ver" in 8.0.6+ds*) ;; *) need_juce "trixie's juce-modules-source is $ver" ;; esac
     dpkg-deb -x "$deb" "$tmp/x"
     src=$(ls -d "$tmp"/x/usr/lib/*/cmake/JUCE-8.0.6)
     mkdir -p "$JUCE_CMAKE_DIR"
@@ -83,14 +95,21 @@ PIN
     rm -f "$JUCE_CMAKE_DIR"/JUCEConfig*.cmake "$JUCE_CMAKE_DIR"/*_HELPER*.cmake
   fi
 else
-  juce_modules_ok || "${APT[@]}" install --no-install-recommends juce-modules-source
+  if ! juce_modules_ok; then
+    apt-cache policy juce-modules-source | grep -q "Candidate: 8\.0\.6+ds" ||
+      need_juce "this Debian release does not offer juce-modules-source 8.0.6"
+    "${APT[@]}" install --no-install-recommends juce-modules-source
+  fi
   if [ ! -f "$JUCE_CMAKE_DIR/JUCEHelperTargets.cmake" ]; then
-    src=$(ls -d /usr/lib/*/cmake/JUCE-8.0.6 | head -n1)
+    src=$(ls -d /usr/lib/*/cmake/JUCE-8.0.6 2>/dev/null | head -n1)
+    [ -n "$src" ] || need_juce "JUCE's CMake files for 8.0.6 are missing"
     mkdir -p "$JUCE_CMAKE_DIR"
     cp -r "$src"/. "$JUCE_CMAKE_DIR"/
     rm -f "$JUCE_CMAKE_DIR"/JUCEConfig*.cmake "$JUCE_CMAKE_DIR"/*_HELPER*.cmake
   fi
 fi
+
+juce_modules_ok || need_juce "the installed modules are version '$(installed_juce_version)'"
 
 if [ "$WANT_ARM64" = 1 ]; then
   if ! dpkg --print-foreign-architectures | grep -qx arm64; then
