@@ -13,7 +13,9 @@ cmake --build "$build" -j "$jobs"
 (cd "$build" && ctest --output-on-failure -j "$jobs" --timeout 600)
 
 if [ "${MORVALENT_SANITIZERS:-0}" = 1 ]; then
-  cmake -S "$here" -B "$build-asan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  # -O1 keeps the framework's largest sources quick to build with the sanitizers.
+  cmake -S "$here" -B "$build-asan" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+        -DCMAKE_C_FLAGS_RELEASE="-O1 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELEASE="-O1 -g1 -DNDEBUG" \
         -DMORVALENT_SANITIZE=address,undefined -DMORVALENT_BUILD_TOOLS=OFF
   cmake --build "$build-asan" -j "$jobs" --target MorvalentTests
   (cd "$build-asan" && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
