@@ -18,7 +18,7 @@ if [ "${MORVALENT_SANITIZERS:-0}" = 1 ]; then
         -DCMAKE_C_FLAGS_RELEASE="-O1 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELEASE="-O1 -g1 -DNDEBUG" \
         -DMORVALENT_SANITIZE=address,undefined -DMORVALENT_BUILD_TOOLS=OFF
   cmake --build "$build-asan" -j "$jobs" --target MorvalentTests
-  (cd "$build-asan" && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  (cd "$build-asan" && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:suppressions=$here/tests/ubsan.supp \
      ctest --output-on-failure -j "$jobs" --timeout 900 -L unit)
 fi
 

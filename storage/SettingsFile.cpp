@@ -351,7 +351,8 @@ bool SettingsFile::loadFromStream (juce::InputStream& input)
         return text;
     };
 
-    while (--count >= 0 && pos < size)
+    // A negative count means no pairs; counting down in 64 bits cannot overflow.
+    for (auto remaining = (juce::int64) count; remaining > 0 && pos < size; --remaining)
     {
         const auto key = readText();
         const auto value = readText();

@@ -441,7 +441,8 @@ TEST_F (SettingsFileTest, NastyFilesNeverCrashTheReaders)
     EXPECT_TRUE (file.loadFileAsString().contains ("val=\"&lt;PROPERTIES&gt;"));
 
     // The pairs of a short file that were complete remain.
-    file.replaceWithData ("PROP\x03\x00\x00\x00k1\0v1\0k2\0v", 20);
+    static const char shortFile[] = "PROP\x03\x00\x00\x00k1\0v1\0k2\0v";
+    file.replaceWithData (shortFile, sizeof (shortFile) - 1); // cut right after the last "v"
     SettingsFile partial (file, o);
     EXPECT_EQ (contents (partial).getAllKeys().joinIntoString (","), "k1,k2");
     EXPECT_EQ (partial.getValue ("k2"), "v");
