@@ -439,6 +439,33 @@ void ShifterProcessor::applyHicut (ShifterProcessor& a, float* xa, ShifterProces
                 x[j] = voice->hicut (x[j]);
 }
 
+bool ShifterProcessor::readsOnlyBeforeBlock (int n, int reach) const noexcept
+{
+    if (block.off)
+        return true;
+    if (config.wobbleDepth > 0.0f || delayLength <= 0)
+        return false; // the wobble could push the ratio past an octave
+
+    // The read point lies delay samples behind the write point. With ratios between 0.5
+    // and 2 a head's lag stays within a few grains behind it, and it never runs more than
+    // one fade ahead of it (a fade-in and a fade-out at twice the speed of the read point
+    // close at most one fade of lag); the splice search reads within two grains behind it,
+    // the flange tap and sweep within their distances. The margins are generous.
+    int lo = block.delaySamples, hi = block.delaySamples;
+    if (block.delayRamp)
+    {
+        lo = msToSamples (voiceSampleRate, std::floor (std::min (block.previousDelay, block.delay)) - 1.0f);
+        hi = msToSamples (voiceSampleRate, std::ceil (std::max (block.previousDelay, block.delay)) + 1.0f);
+    }
+    const int grain = std::max (config.grainLength, 0);
+    const int fade = std::max (config.fadeLength, 0);
+    const int flangeReach = std::max (msToSamples (voiceSampleRate, config.flangeMaxMs),
+                                      msToSamples (voiceSampleRate, config.flangeTapMs));
+    const int ahead = grain + fade + reach + 16;
+    const int behind = 4 * grain + 2 * fade + 2 * flangeReach + reach + 64;
+    return lo - ahead >= n && (long long) hi + behind + n <= (long long) delayLength;
+}
+
 float ShifterProcessor::modulatedPitchRatio (int j) const noexcept
 {
     if (block.lfoRate <= 0.0f && config.wobbleDepth <= 0.0f)

@@ -69,6 +69,12 @@ public:
                            float* x) noexcept;
     static void applyHicut (ShifterProcessor& a, float* xa, ShifterProcessor& b, float* xb, int numSamples) noexcept;
 
+    // Whether, over the next n samples, every read of the delay line lies before the block
+    // that starts at the write position (and does not reach round to it from behind), so
+    // that what is fed back during the block cannot change what the voice reads. reach is
+    // how far the interpolator reads past a position.
+    bool readsOnlyBeforeBlock (int numSamples, int reach) const noexcept;
+
     float modulatedPitchRatio (int sampleIndex) const noexcept;
     void startIfIdle (int readPosition) noexcept;
     void spliceControl (int readPosition) noexcept;
