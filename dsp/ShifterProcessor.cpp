@@ -123,6 +123,9 @@ void ShifterProcessor::setDelayLine (juce::AudioBuffer<float>& delayLine, int ch
     delayLength = delayLine.getNumSamples();
     voiceSampleRate = sampleRate;
     clock = 0.0;
+    lfoSwingStorage.assign ((size_t) delayLength, 0.0f); // blocks never exceed the line
+    lfoSwing = nullptr;
+    lfoSwingCount = 0;
     // A filter tuned for the previous rate would cut at the wrong frequency.
     updateHicut();
 }
@@ -246,7 +249,7 @@ inline float ShifterProcessor::processSampleWith (int writePosition, int j, int 
 {
     const float y = block.off ? 0.0f : hicut (unfilteredSample (writePosition, j, n, reader));
     if (j + 1 == n)
-        clock += n / voiceSampleRate;
+        endBlock (n);
     return y;
 }
 
@@ -418,7 +421,35 @@ void ShifterProcessor::renderUnfiltered (int writePosition, int n, const Utils::
     else
         renderUnfilteredWith (writePosition, n, Utils::VirtualReader { interpolator }, x);
 
+    endBlock (n);
+}
+
+void ShifterProcessor::endBlock (int n) noexcept
+{
     clock += n / voiceSampleRate;
+    lfoSwing = nullptr;
+    lfoSwingCount = 0;
+}
+
+void ShifterProcessor::prepareLfo (int n, const ShifterProcessor* same) noexcept
+{
+    lfoSwing = nullptr;
+    lfoSwingCount = 0;
+    if (block.off || block.lfoRate <= 0.0f || n <= 0)
+        return;
+
+    if (same != nullptr && same->lfoSwingCount == n && same->block.lfoRate == block.lfoRate && same->clock == clock
+        && same->voiceSampleRate == voiceSampleRate)
+    {
+        lfoSwing = same->lfoSwing;
+        lfoSwingCount = n;
+        return;
+    }
+    if (n > (int) lfoSwingStorage.size())
+        return; // computed sample by sample instead
+    lfoSwings (twoPi * (double) block.lfoRate, voiceSampleRate, clock, lfoSwingStorage.data(), n);
+    lfoSwing = lfoSwingStorage.data();
+    lfoSwingCount = n;
 }
 
 void ShifterProcessor::applyHicut (ShifterProcessor& a, float* xa, ShifterProcessor& b, float* xb, int n) noexcept
@@ -477,7 +508,7 @@ float ShifterProcessor::modulatedPitchRatio (int j) const noexcept
     if (block.lfoRate > 0.0f)
     {
         // The LFO swings the pitch between minus and plus the pitch value around unison.
-        const float swing = (float) std::sin (twoPi * (double) block.lfoRate * t);
+        const float swing = j < lfoSwingCount ? lfoSwing[j] : (float) std::sin (twoPi * (double) block.lfoRate * t);
         r = pitchRatio (block.micropitch, swing * block.pitch);
     }
 

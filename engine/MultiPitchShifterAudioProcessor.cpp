@@ -640,6 +640,9 @@ void MultiPitchShifterAudioProcessor::processShifters (juce::AudioBuffer<float>&
         feedbackInto[k] = delayLine.getWritePointer (to % lineChannels);
     }
 
+    voices[0]->prepareLfo (n, nullptr);
+    voices[1]->prepareLfo (n, voices[0]);
+
     if (feedback[0] <= 0.0f && feedback[1] <= 0.0f)
     {
         // Nothing is fed back during the block: each voice can run the whole block alone.
