@@ -59,6 +59,8 @@ struct Scenario
     // Called before each block with its index: automation.
     std::function<void (EngineTest::ProcessorRig&, int, Lcg&)> automate;
     uint64_t expected;
+    // Where the 64-bit Arm build differs (its maths library rounds a few values otherwise).
+    uint64_t expectedArm = 0;
 };
 
 // Voice parameters the random automation moves, with their ranges.
@@ -169,7 +171,7 @@ const std::vector<Scenario>& scenarios()
                   randomChange (rig, rng);
               if (rng.below (16) == 0)
                   rig.set (rng.below (2) ? "pingPong" : "fbBoth", rng.below (2) ? 1.0f : 0.0f);
-          }, 0xcab7a51dec91590dull },
+          }, 0xcab7a51dec91590dull, 0x4b00b462a3d7a1b2ull },
         { "automation44k", 1, 2, 44100.0, { 441, 17 }, 3 * 44100, worst,
           [] (EngineTest::ProcessorRig& rig, int, Lcg& rng) { if (rng.below (4) == 0) randomChange (rig, rng); }, 0x8ef6f6c3bf9f0e45ull },
     };
@@ -216,6 +218,12 @@ TEST (GoldenOutput, EveryScenarioRendersBitForBitAsPinned)
         if (print)
             std::printf ("%-20s 0x%016" PRIx64 "ull\n", s.name, value);
         else
+        {
+#if defined(__aarch64__)
+            EXPECT_EQ (value, s.expectedArm != 0 ? s.expectedArm : s.expected) << s.name;
+#else
             EXPECT_EQ (value, s.expected) << s.name;
+#endif
+        }
     }
 }
