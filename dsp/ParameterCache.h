@@ -3,7 +3,9 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
+#include <cmath>
 #include <functional>
+#include <typeinfo>
 
 namespace Utils
 {
@@ -63,12 +65,37 @@ public:
 
         normalised = previousNormalised = parameter->getValue();
         cachedValue = previousValue = toPlain (normalised);
+
+        // A float parameter of the framework's own class reports its plain value mapped to
+        // 0 .. 1 as getValue: the mapping is only redone when the plain value moves.
+        plainParameter = nullptr;
+        if constexpr (std::is_same_v<ValueType, float>)
+            if (typeid (*parameter) == typeid (juce::AudioParameterFloat))
+                plainParameter = static_cast<const juce::AudioParameterFloat*> (parameter);
         return true;
     }
 
     void update() override
     {
-        const float p = parameter->getValue();
+        float p;
+        if (plainParameter != nullptr)
+        {
+            // The same plain value gives the same normalised one, which the last update left
+            // in `normalised` (unless that is NaN, which never compares equal).
+            const float plain = plainParameter->get();
+            if (! forceUpdate && plain == lastPlain && std::signbit (plain) == std::signbit (lastPlain)
+                && normalised == normalised)
+            {
+                changedThisBlock = false;
+                return;
+            }
+            p = plainParameter->convertTo0to1 (plain); // what getValue() returns for it
+            lastPlain = plain;
+        }
+        else
+        {
+            p = parameter->getValue();
+        }
 
         if (forceUpdate || p != normalised)
         {
@@ -101,6 +128,9 @@ public:
     bool forceUpdate = true;
 
 private:
+    const juce::AudioParameterFloat* plainParameter = nullptr;
+    float lastPlain = 0.0f;
+
     ValueType toPlain (float normalisedValue) const
     {
         const float plain = parameter->convertFrom0to1 (normalisedValue);

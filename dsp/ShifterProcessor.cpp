@@ -123,6 +123,9 @@ void ShifterProcessor::setDelayLine (juce::AudioBuffer<float>& delayLine, int ch
     delayLength = delayLine.getNumSamples();
     voiceSampleRate = sampleRate;
     clock = 0.0;
+    lfoSwingStorage.assign ((size_t) delayLength, 0.0f); // blocks never exceed the line
+    lfoSwing = nullptr;
+    lfoSwingCount = 0;
     // A filter tuned for the previous rate would cut at the wrong frequency.
     updateHicut();
 }
@@ -246,7 +249,7 @@ inline float ShifterProcessor::processSampleWith (int writePosition, int j, int 
 {
     const float y = block.off ? 0.0f : hicut (unfilteredSample (writePosition, j, n, reader));
     if (j + 1 == n)
-        clock += n / voiceSampleRate;
+        endBlock (n);
     return y;
 }
 
@@ -418,7 +421,35 @@ void ShifterProcessor::renderUnfiltered (int writePosition, int n, const Utils::
     else
         renderUnfilteredWith (writePosition, n, Utils::VirtualReader { interpolator }, x);
 
+    endBlock (n);
+}
+
+void ShifterProcessor::endBlock (int n) noexcept
+{
     clock += n / voiceSampleRate;
+    lfoSwing = nullptr;
+    lfoSwingCount = 0;
+}
+
+void ShifterProcessor::prepareLfo (int n, const ShifterProcessor* same) noexcept
+{
+    lfoSwing = nullptr;
+    lfoSwingCount = 0;
+    if (block.off || block.lfoRate <= 0.0f || n <= 0)
+        return;
+
+    if (same != nullptr && same->lfoSwingCount == n && same->block.lfoRate == block.lfoRate && same->clock == clock
+        && same->voiceSampleRate == voiceSampleRate)
+    {
+        lfoSwing = same->lfoSwing;
+        lfoSwingCount = n;
+        return;
+    }
+    if (n > (int) lfoSwingStorage.size())
+        return; // computed sample by sample instead
+    lfoSwings (twoPi * (double) block.lfoRate, voiceSampleRate, clock, lfoSwingStorage.data(), n);
+    lfoSwing = lfoSwingStorage.data();
+    lfoSwingCount = n;
 }
 
 void ShifterProcessor::applyHicut (ShifterProcessor& a, float* xa, ShifterProcessor& b, float* xb, int n) noexcept
@@ -439,6 +470,33 @@ void ShifterProcessor::applyHicut (ShifterProcessor& a, float* xa, ShifterProces
                 x[j] = voice->hicut (x[j]);
 }
 
+bool ShifterProcessor::readsOnlyBeforeBlock (int n, int reach) const noexcept
+{
+    if (block.off)
+        return true;
+    if (config.wobbleDepth > 0.0f || delayLength <= 0)
+        return false; // the wobble could push the ratio past an octave
+
+    // The read point lies delay samples behind the write point. With ratios between 0.5
+    // and 2 a head's lag stays within a few grains behind it, and it never runs more than
+    // one fade ahead of it (a fade-in and a fade-out at twice the speed of the read point
+    // close at most one fade of lag); the splice search reads within two grains behind it,
+    // the flange tap and sweep within their distances. The margins are generous.
+    int lo = block.delaySamples, hi = block.delaySamples;
+    if (block.delayRamp)
+    {
+        lo = msToSamples (voiceSampleRate, std::floor (std::min (block.previousDelay, block.delay)) - 1.0f);
+        hi = msToSamples (voiceSampleRate, std::ceil (std::max (block.previousDelay, block.delay)) + 1.0f);
+    }
+    const int grain = std::max (config.grainLength, 0);
+    const int fade = std::max (config.fadeLength, 0);
+    const int flangeReach = std::max (msToSamples (voiceSampleRate, config.flangeMaxMs),
+                                      msToSamples (voiceSampleRate, config.flangeTapMs));
+    const int ahead = grain + fade + reach + 16;
+    const int behind = 4 * grain + 2 * fade + 2 * flangeReach + reach + 64;
+    return lo - ahead >= n && (long long) hi + behind + n <= (long long) delayLength;
+}
+
 float ShifterProcessor::modulatedPitchRatio (int j) const noexcept
 {
     if (block.lfoRate <= 0.0f && config.wobbleDepth <= 0.0f)
@@ -450,7 +508,7 @@ float ShifterProcessor::modulatedPitchRatio (int j) const noexcept
     if (block.lfoRate > 0.0f)
     {
         // The LFO swings the pitch between minus and plus the pitch value around unison.
-        const float swing = (float) std::sin (twoPi * (double) block.lfoRate * t);
+        const float swing = j < lfoSwingCount ? lfoSwing[j] : (float) std::sin (twoPi * (double) block.lfoRate * t);
         r = pitchRatio (block.micropitch, swing * block.pitch);
     }
 

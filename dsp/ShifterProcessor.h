@@ -69,6 +69,16 @@ public:
                            float* x) noexcept;
     static void applyHicut (ShifterProcessor& a, float* xa, ShifterProcessor& b, float* xb, int numSamples) noexcept;
 
+    // Whether, over the next n samples, every read of the delay line lies before the block
+    // that starts at the write position (and does not reach round to it from behind), so
+    // that what is fed back during the block cannot change what the voice reads. reach is
+    // how far the interpolator reads past a position.
+    bool readsOnlyBeforeBlock (int numSamples, int reach) const noexcept;
+
+    // Computes this block's LFO swings ahead of its samples, or takes those of `same` when
+    // it has them for the same rate and clock (the same inputs give the same values).
+    void prepareLfo (int numSamples, const ShifterProcessor* same) noexcept;
+
     float modulatedPitchRatio (int sampleIndex) const noexcept;
     void startIfIdle (int readPosition) noexcept;
     void spliceControl (int readPosition) noexcept;
@@ -140,6 +150,13 @@ private:
     double clock = 0.0;
     juce::IIRCoefficients hicutCoefficients;
     float hicutState1 = 0.0f, hicutState2 = 0.0f;
+
+    // This block's LFO swings from prepareLfo (none when lfoSwingCount is 0): our own
+    // storage, sized with the delay line, or the other voice's.
+    std::vector<float> lfoSwingStorage;
+    const float* lfoSwing = nullptr;
+    int lfoSwingCount = 0;
+    void endBlock (int numSamples) noexcept;
 
     // Candidate span of a splice that wraps past the end of the delay line.
     std::vector<float> candidateScratch;

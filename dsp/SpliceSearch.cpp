@@ -133,12 +133,32 @@ int search (const float* candidates, int candidateLength, const float* reference
         for (int k = 0; k < block; ++k)
             consider (offset + k, scores[k]);
     }
-    while (block > 8 && n - offset >= defaultBlock) // the rest, a narrower block at a time
+    // The rest: one more full-width block ending at the last offset. It overlaps offsets
+    // already scored; each offset's sum does not depend on the block that forms it, so
+    // only the new ones are considered, in order. Plain sums one offset after the other
+    // would each wait on a chain of windowLength dependent additions.
+    if (offset < n && n >= block)
+    {
+        const int first = n - block;
+        score (candidates + first, reference, windowLength, scores);
+        for (int k = offset - first; k < block; ++k)
+            consider (first + k, scores[k]);
+        offset = n;
+    }
+    while (block > defaultBlock && n - offset >= defaultBlock) // a narrower block at a time
     {
         scoreDefault<criterion> (candidates + offset, reference, windowLength, scores);
         for (int k = 0; k < defaultBlock; ++k)
             consider (offset + k, scores[k]);
         offset += defaultBlock;
+    }
+    if (offset < n && n >= defaultBlock)
+    {
+        const int first = n - defaultBlock;
+        scoreDefault<criterion> (candidates + first, reference, windowLength, scores);
+        for (int k = offset - first; k < defaultBlock; ++k)
+            consider (first + k, scores[k]);
+        offset = n;
     }
     for (; offset < n; ++offset)
         consider (offset, scoreAt<criterion> (candidates + offset, reference, windowLength));

@@ -597,6 +597,27 @@ void MultiPitchShifterAudioProcessor::processBlockPiece (juce::AudioBuffer<float
         juce::FloatVectorOperations::clip (buffer.getWritePointer (ch), buffer.getReadPointer (ch), -2.0f, 2.0f, n);
 }
 
+void MultiPitchShifterAudioProcessor::addFeedback (float* const* outputs, const float* feedback, float* const* into,
+                                                   float* const* lines, int lineCount, int n) noexcept
+{
+    // Sample by sample, voice 1 before voice 2, as the lockstep loop adds them.
+    for (int j = 0; j < n; ++j)
+    {
+        const int index = wrapIndex (writePosition + j, delayLineLength);
+        for (int k = 0; k < 2; ++k)
+        {
+            if (feedback[k] <= 0.0f)
+                continue;
+            const float v = feedback[k] * outputs[k][j];
+            if (into == nullptr)
+                for (int ch = 0; ch < lineCount; ++ch)
+                    lines[ch][index] += v;
+            else
+                into[k][index] += v;
+        }
+    }
+}
+
 void MultiPitchShifterAudioProcessor::processShifters (juce::AudioBuffer<float>& voiceOutputs)
 {
     const int n = voiceOutputs.getNumSamples();
@@ -619,6 +640,9 @@ void MultiPitchShifterAudioProcessor::processShifters (juce::AudioBuffer<float>&
         feedbackInto[k] = delayLine.getWritePointer (to % lineChannels);
     }
 
+    voices[0]->prepareLfo (n, nullptr);
+    voices[1]->prepareLfo (n, voices[0]);
+
     if (feedback[0] <= 0.0f && feedback[1] <= 0.0f)
     {
         // Nothing is fed back during the block: each voice can run the whole block alone.
@@ -626,6 +650,20 @@ void MultiPitchShifterAudioProcessor::processShifters (juce::AudioBuffer<float>&
         voices[1]->renderUnfiltered (writePosition, n, interp, outputs[1]);
         ShifterProcessor::applyHicut (*voices[0], outputs[0], *voices[1], outputs[1], n);
         return; // the line holds only this block's clipped input: nothing more to clip
+    }
+
+    const int reach = (int) std::ceil (interp.reach());
+    if (voices[0]->readsOnlyBeforeBlock (n, reach) && voices[1]->readsOnlyBeforeBlock (n, reach))
+    {
+        // What is fed back lands only where no voice reads during this block: the voices can
+        // run the whole block first, and the feedback be added after, in the same order.
+        voices[0]->renderUnfiltered (writePosition, n, interp, outputs[0]);
+        voices[1]->renderUnfiltered (writePosition, n, interp, outputs[1]);
+        ShifterProcessor::applyHicut (*voices[0], outputs[0], *voices[1], outputs[1], n);
+        addFeedback (outputs, feedback, intoBoth ? nullptr : feedbackInto, lines, feedbackChannels, n);
+        for (int k = 0; k < 2; ++k)
+            clipCircular (lines[k], delayLineLength, writePosition, n, -2.0f, 2.0f);
+        return;
     }
 
     const bool lagrange = dynamic_cast<const Utils::LagrangeInterpolator*> (&interp) != nullptr;

@@ -80,6 +80,10 @@ private:
     void processBlockPiece (juce::AudioBuffer<float>& buffer);
     // Runs both voices over the block, feeding them back into the delay line.
     void processShifters (juce::AudioBuffer<float>& voiceOutputs);
+    // Adds the voices' fed-back output of a block to the delay line: into both lines, or
+    // (into not null) voice k into into[k].
+    void addFeedback (float* const* outputs, const float* feedback, float* const* into, float* const* lines,
+                      int lineCount, int n) noexcept;
     void setLinkModeFromSwitches();
     void publishMeters() noexcept;
 

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <random>
+#include <vector>
+
 TEST (DspHelpers, WrapIndex)
 {
     struct Case { int index, length, expected; };
@@ -65,4 +69,38 @@ TEST (DspHelpers, MillisecondsToSamplesAndLevels)
     EXPECT_EQ (meterLevel (1e-6f), -100.0f); // -120 dB reads as silence
     EXPECT_FLOAT_EQ (meterLevel (0.5f), -6.0206f);
     EXPECT_EQ (meterLevel (1.0f), 0.0f);
+}
+
+TEST (DspHelpers, LfoSwingsEqualTheLibrarySine)
+{
+    // Bit for bit what (float) std::sin gives, over the LFO's rates, several sample rates and
+    // block sizes, far-out clocks (large arguments) and the sine's zeros (tiny values).
+    constexpr double twoPi = 2.0 * 3.141592653589793238462643383279502884;
+    std::vector<float> swings (2048);
+    auto check = [&] (float lfoRate, double rate, double clock, int n)
+    {
+        const double w = twoPi * (double) lfoRate;
+        lfoSwings (w, rate, clock, swings.data(), n);
+        for (int j = 0; j < n; ++j)
+        {
+            const float expected = (float) std::sin (twoPi * (double) lfoRate * (j / rate + clock));
+            ASSERT_EQ (std::memcmp (&swings[(size_t) j], &expected, sizeof expected), 0)
+                << lfoRate << " Hz at " << rate << ", clock " << clock << ", sample " << j;
+        }
+    };
+    for (float lfoRate : { 0.05f, 0.3f, 2.0f, 7.15f, 10.0f })
+        for (double rate : { 44100.0, 48000.0, 96000.0 })
+            for (int n : { 1, 31, 512, 2048 })
+            {
+                double clock = 0.0;
+                for (int b = 0; b < 200; ++b, clock += n / rate)
+                    check (lfoRate, rate, clock, n);
+            }
+    std::mt19937 rng (3);
+    for (int trial = 0; trial < 2000; ++trial)
+    {
+        const double clock = std::uniform_real_distribution<double> (0.0, trial % 2 ? 1.0e6 : 3600.0) (rng);
+        check (0.05f * (float) (1 + trial % 200), 48000.0, clock, 64);
+    }
+    check (10.0f, 48000.0, 1.0e7, 64); // beyond the polynomial's range: the library's sine
 }
