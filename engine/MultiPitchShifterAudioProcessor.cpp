@@ -439,8 +439,10 @@ void MultiPitchShifterAudioProcessor::processBlockPiece (juce::AudioBuffer<float
     for (auto* meter : { &inputLevelLeft, &inputLevelRight, &outputLevelLeft, &outputLevelRight })
         meter->skip (n);
 
+    // prepareToPlay made the interpolator together with the delay line: never allocate here.
+    jassert (interpolator != nullptr);
     if (interpolator == nullptr)
-        interpolator = makeInterpolator (interpolationQuality);
+        return;
 
     inLvlCache.update();
     outLvlCache.update();
