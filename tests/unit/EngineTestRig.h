@@ -85,14 +85,22 @@ struct VoiceRig
         processor.configureShifter (voice, mode);
     }
 
-    // Writes the block into the delay line, updates the voice and runs it over the block.
-    std::vector<float> run (const std::vector<float>& input)
+    // Writes the block into the delay line at the write position; returns its length.
+    int writeToLine (const std::vector<float>& input)
     {
         const int n = (int) input.size();
         const int length = line.getNumSamples();
         float* data = line.getWritePointer (0);
         for (int j = 0; j < n; ++j)
             data[wrapIndex (writePosition + j, length)] = input[(size_t) j];
+        return n;
+    }
+
+    // Writes the block into the delay line, updates the voice and runs it over the block.
+    std::vector<float> run (const std::vector<float>& input)
+    {
+        const int n = writeToLine (input);
+        const int length = line.getNumSamples();
 
         voice.updateParameters();
         std::vector<float> out ((size_t) n);
@@ -109,11 +117,8 @@ struct VoiceRig
     // The same block through the two-pass path the processor takes when nothing feeds back.
     std::vector<float> runBlockwise (const std::vector<float>& input)
     {
-        const int n = (int) input.size();
+        const int n = writeToLine (input);
         const int length = line.getNumSamples();
-        float* data = line.getWritePointer (0);
-        for (int j = 0; j < n; ++j)
-            data[wrapIndex (writePosition + j, length)] = input[(size_t) j];
 
         voice.updateParameters();
         auto& partner = processor.getShifter (1); // switched off: takes no part
