@@ -39,7 +39,15 @@ DEV_LIBS=(libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev
 
 JUCE_VERSION=8.0.6
 installed_juce_version() {
-  sed -n 's/^ *version: *\([0-9.]*\).*/\1/p' /usr/share/juce/modules/juce_core/juce_core.h 2>/dev/null | head -n1
+  # sed quits by itself at the first match: no reader leaves a writer to die of SIGPIPE.
+  sed -n '/^ *version: */{s/^ *version: *\([0-9.]*\).*/\1/p;q}' /usr/share/juce/modules/juce_core/juce_core.h 2>/dev/null || true
+}
+# The candidate version apt would install for a package, read whole before it is examined
+# (a reader that stops early under pipefail would kill apt-cache with SIGPIPE).
+candidate_version() {
+  local policy
+  policy=$(apt-cache policy "$1" 2>/dev/null) || true
+  sed -n 's/^ *Candidate: *//p' <<<"$policy"
 }
 juce_modules_ok() {
   [ "$(installed_juce_version)" = "$JUCE_VERSION" ]
@@ -53,8 +61,8 @@ need_juce() {
 if [ "$CODENAME" = bookworm ]; then
   # JUCE 8 comes from trixie: exactly one package (the modules), pinned; nothing else from trixie.
   if [ ! -f /etc/apt/sources.list.d/morvalent-trixie.sources ]; then
-    MIRROR=$(apt-get indextargets --format '$(REPO_URI) $(CODENAME) $(TARGET_OF) $(COMPONENT)' |
-             awk '$2=="bookworm" && $3=="deb" && $4=="main" {print $1; exit}')
+    targets=$(apt-get indextargets --format '$(REPO_URI) $(CODENAME) $(TARGET_OF) $(COMPONENT)')
+    MIRROR=$(awk '$2=="bookworm" && $3=="deb" && $4=="main" && !found {print $1; found=1}' <<<"$targets")
     if [ -z "$MIRROR" ]; then echo "cannot find the Debian mirror apt uses" >&2; exit 1; fi
     cat > /etc/apt/sources.list.d/morvalent-trixie.sources <<SRC
 Types: deb
@@ -76,7 +84,7 @@ PIN
     "${APT[@]}" update -qq
   fi
   if ! juce_modules_ok; then
-    apt-cache policy juce-modules-source-data | grep -q "Candidate: 8\.0\.6+ds" ||
+    case "$(candidate_version juce-modules-source-data)" in 8.0.6+ds*) ;; *) false ;; esac ||
       need_juce "Debian's trixie no longer offers juce-modules-source-data 8.0.6"
     "${APT[@]}" install --no-install-recommends juce-modules-source-data
   fi
@@ -96,12 +104,12 @@ PIN
   fi
 else
   if ! juce_modules_ok; then
-    apt-cache policy juce-modules-source | grep -q "Candidate: 8\.0\.6+ds" ||
+    case "$(candidate_version juce-modules-source)" in 8.0.6+ds*) ;; *) false ;; esac ||
       need_juce "this Debian release does not offer juce-modules-source 8.0.6"
     "${APT[@]}" install --no-install-recommends juce-modules-source
   fi
   if [ ! -f "$JUCE_CMAKE_DIR/JUCEHelperTargets.cmake" ]; then
-    src=$(ls -d /usr/lib/*/cmake/JUCE-8.0.6 2>/dev/null | head -n1)
+    src=$(ls -d /usr/lib/*/cmake/JUCE-8.0.6 2>/dev/null | sed -n 1p || true)
     [ -n "$src" ] || need_juce "JUCE's CMake files for 8.0.6 are missing"
     mkdir -p "$JUCE_CMAKE_DIR"
     cp -r "$src"/. "$JUCE_CMAKE_DIR"/
@@ -112,7 +120,7 @@ fi
 juce_modules_ok || need_juce "the installed modules are version '$(installed_juce_version)'"
 
 if [ "$WANT_ARM64" = 1 ]; then
-  if ! dpkg --print-foreign-architectures | grep -qx arm64; then
+  if ! grep -qx arm64 <<<"$(dpkg --print-foreign-architectures)"; then
     dpkg --add-architecture arm64
     "${APT[@]}" update -qq
   fi
