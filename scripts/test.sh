@@ -7,10 +7,15 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
 
+# The editor tests open windows: without a display, every ctest run gets its own Xvfb.
+run_ctest() {
+  if [ -n "${DISPLAY:-}" ]; then ctest "$@"; else xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" ctest "$@"; fi
+}
+
 build=${MORVALENT_BUILD_DIR:-$here/build}
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake --build "$build" -j "$jobs"
-(cd "$build" && ctest --output-on-failure -j "$jobs" --timeout 600)
+(cd "$build" && run_ctest --output-on-failure -j "$jobs" --timeout 600)
 
 if [ "${MORVALENT_SANITIZERS:-0}" = 1 ]; then
   # -O1 keeps the framework's largest sources quick to build with the sanitizers.
@@ -19,12 +24,12 @@ if [ "${MORVALENT_SANITIZERS:-0}" = 1 ]; then
         -DMORVALENT_SANITIZE=address,undefined -DMORVALENT_BUILD_TOOLS=OFF
   cmake --build "$build-asan" -j "$jobs" --target MorvalentTests
   (cd "$build-asan" && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:suppressions=$here/tests/ubsan.supp \
-     ctest --output-on-failure -j "$jobs" --timeout 900 -L unit)
+     run_ctest --output-on-failure -j "$jobs" --timeout 900 -L unit)
 fi
 
 if [ "${MORVALENT_ARM64:-0}" = 1 ]; then
   cmake -S "$here" -B "$build-aarch64" -G Ninja -DCMAKE_BUILD_TYPE=Release \
         -DCMAKE_TOOLCHAIN_FILE="$here/cmake/aarch64-linux-gnu.cmake"
   cmake --build "$build-aarch64" -j "$jobs"
-  (cd "$build-aarch64" && ctest --output-on-failure -j "$jobs" --timeout 900)
+  (cd "$build-aarch64" && run_ctest --output-on-failure -j "$jobs" --timeout 900)
 fi

@@ -5,6 +5,10 @@
 #include <cstdlib>
 #include <string>
 
+#if MORVALENT_TESTS_WITH_DISPLAY
+ #include <X11/Xlib.h>
+#endif
+
 namespace
 {
 // Every test process gets its own home and temporary folder, so that the settings file, the
@@ -40,9 +44,20 @@ private:
 };
 } // namespace
 
+#if MORVALENT_TESTS_WITH_DISPLAY
+// JUCE installs its own X error handler only inside a JUCE application: a harmless error from
+// a bare X server (a BadAtom, a BadWindow after a window went away) would otherwise end the
+// whole test process through Xlib's default handler.
+static int ignoreXError (Display*, XErrorEvent*) { return 0; }
+#endif
+
 // The framework's message manager lives on the test thread, as on a host's message thread.
 int main (int argc, char** argv)
 {
+#if MORVALENT_TESTS_WITH_DISPLAY
+    ::XInitThreads();
+    ::XSetErrorHandler (ignoreXError);
+#endif
     const Sandbox sandbox;
     ::testing::InitGoogleTest (&argc, argv);
     juce::ScopedJuceInitialiser_GUI juce;
