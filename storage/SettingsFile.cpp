@@ -1,5 +1,7 @@
 #include "SettingsFile.h"
 
+#include "FileReplace.h"
+
 #include <cstring>
 #include <sys/stat.h>
 
@@ -179,13 +181,6 @@ bool isRegularFile (const juce::File& f)
     return ::stat (f.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
 }
 
-// Flushes the stream to the disk and tells whether every byte written reached the file: the
-// stream's buffer does not report a short write (a full disk), so the size is compared.
-bool completelyWritten (juce::FileOutputStream& out, const juce::File& f)
-{
-    out.flush();
-    return out.getStatus().wasOk() && f.getSize() == out.getPosition();
-}
 } // namespace
 
 //==============================================================================
@@ -433,33 +428,24 @@ bool SettingsFile::saveAsBinary()
     if (pl != nullptr && ! pl->isLocked())
         return false;
 
-    juce::TemporaryFile temp (file);
+    juce::MemoryOutputStream out;
+
+    if (options.storageFormat == storeAsCompressedBinary)
     {
-        juce::FileOutputStream out (temp.getFile());
-        if (! out.openedOk())
+        out.writeInt (magicNumberCompressed);
+
+        juce::GZIPCompressorOutputStream zipped (out, 9);
+        if (! writeToStream (zipped))
             return false;
-
-        if (options.storageFormat == storeAsCompressedBinary)
-        {
-            out.writeInt (magicNumberCompressed);
-            out.flush();
-
-            juce::GZIPCompressorOutputStream zipped (out, 9);
-            if (! writeToStream (zipped))
-                return false;
-        }
-        else
-        {
-            out.writeInt (magicNumber);
-            if (! writeToStream (out))
-                return false;
-        }
-
-        if (! completelyWritten (out, temp.getFile()))
+    }
+    else
+    {
+        out.writeInt (magicNumber);
+        if (! writeToStream (out))
             return false;
     }
 
-    if (! temp.overwriteTargetFileWithTemporary())
+    if (! FileReplace::replaceContents (file, out.getData(), out.getDataSize()))
         return false;
 
     needsWriting = false;
@@ -485,11 +471,14 @@ bool SettingsFile::saveAsXml()
             e->setAttribute (valueAttribute, value);
     }
 
+    juce::MemoryOutputStream text;
+    doc.writeTo (text, {});
+
     const auto pl = createProcessLock();
     if (pl != nullptr && ! pl->isLocked())
         return false;
 
-    if (! doc.writeTo (file, {}))
+    if (! FileReplace::replaceContents (file, text.getData(), text.getDataSize()))
         return false;
 
     needsWriting = false;
@@ -509,19 +498,9 @@ bool SettingsFile::saveAsJson()
 
     const auto text = juce::JSON::toString (juce::var (object.release()));
 
-    // The new text goes to a file beside the old one, which it replaces only once it is
-    // completely written: a full disk or a crash never leaves a truncated settings file.
-    juce::TemporaryFile temp (file);
-    {
-        juce::FileOutputStream out (temp.getFile(), 16384);
-        if (! out.openedOk())
-            return false;
-
-        if (! out.write (text.toRawUTF8(), text.getNumBytesAsUTF8()) || ! completelyWritten (out, temp.getFile()))
-            return false;
-    }
-
-    if (! temp.overwriteTargetFileWithTemporary())
+    // The new text replaces the old file only once it is completely written: a full disk or a
+    // crash never leaves a truncated settings file.
+    if (! FileReplace::replaceContents (file, text.toRawUTF8(), text.getNumBytesAsUTF8()))
         return false;
 
     needsWriting = false;

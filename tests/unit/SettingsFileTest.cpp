@@ -316,6 +316,78 @@ TEST_F (SettingsFileTest, FailedSaveKeepsTheOldFile)
     }
 }
 
+// A settings file that is a symbolic link to the user's own dotfile stays a link, and the
+// file keeps the mode the user gave it, in every format; a read-only file or a looping link is
+// not replaced.
+TEST_F (SettingsFileTest, SavesThroughLinksAndKeepsTheMode)
+{
+    const auto target = folder.getChildFile ("dotfiles/.morvalentrc");
+    ASSERT_TRUE (target.getParentDirectory().createDirectory());
+    auto modeOf = [] (const juce::File& f)
+    {
+        struct stat info {};
+        ::stat (f.getFullPathName().toRawUTF8(), &info);
+        return info.st_mode & 07777;
+    };
+    auto isLink = [] (const juce::File& f)
+    {
+        struct stat info {};
+        return ::lstat (f.getFullPathName().toRawUTF8(), &info) == 0 && S_ISLNK (info.st_mode);
+    };
+
+    for (auto format : { SettingsFile::storeAsJSON, SettingsFile::storeAsBinary, SettingsFile::storeAsCompressedBinary,
+                         SettingsFile::storeAsXML })
+    {
+        for (const char* linkText : { "dotfiles/.morvalentrc", "" }) // relative, absolute
+        {
+            SCOPED_TRACE (juce::String ((int) format) + " " + linkText);
+            file.deleteFile();
+            ASSERT_TRUE (target.replaceWithText ("{ \"Scale\": \"1.5\" }"));
+            ASSERT_EQ (::chmod (target.getFullPathName().toRawUTF8(), 0600), 0);
+            const auto linked = *linkText != 0 ? juce::String (linkText) : target.getFullPathName();
+            ASSERT_EQ (::symlink (linked.toRawUTF8(), file.getFullPathName().toRawUTF8()), 0);
+
+            {
+                SettingsFile s (file, options (format));
+                EXPECT_EQ (s.getValue ("Scale"), "1.5");
+                s.setValue ("Scale", "2");
+                EXPECT_TRUE (s.save());
+            }
+
+            EXPECT_TRUE (isLink (file));
+            EXPECT_EQ (modeOf (target), 0600u);
+            SettingsFile again (target, options (format));
+            EXPECT_EQ (again.getValue ("Scale"), "2");
+            EXPECT_EQ (target.getParentDirectory().getNumberOfChildFiles (juce::File::findFiles), 1); // no temporary left
+        }
+    }
+
+    // Read-only: not rewritten, the save fails and stays pending.
+    file.deleteFile();
+    ASSERT_TRUE (file.replaceWithText ("{ \"Scale\": \"1.5\" }"));
+    ASSERT_EQ (::chmod (file.getFullPathName().toRawUTF8(), 0444), 0);
+    {
+        SettingsFile s (file, options());
+        s.setValue ("Scale", "3");
+        EXPECT_FALSE (s.save());
+        EXPECT_TRUE (s.needsToBeSaved());
+        s.setNeedsToBeSaved (false);
+    }
+    EXPECT_EQ (file.loadFileAsString(), "{ \"Scale\": \"1.5\" }");
+    EXPECT_EQ (modeOf (file), 0444u);
+
+    // A link to itself leads nowhere: it is left as it is.
+    file.deleteFile();
+    ASSERT_EQ (::symlink ("Morvalent.cfg", file.getFullPathName().toRawUTF8()), 0);
+    {
+        SettingsFile s (file, options());
+        s.setValue ("Scale", "3");
+        EXPECT_FALSE (s.save());
+        s.setNeedsToBeSaved (false);
+    }
+    EXPECT_TRUE (isLink (file));
+}
+
 // The framework's lock reports failure when it gets descriptor 0 for its lock file: with the
 // lock file in place, closing standard input makes the next attempt fail, as a broken lock file
 // would.
