@@ -1,11 +1,11 @@
 #include "PresetsLibrary.h"
 
+#include "FileReplace.h"
 #include "Folders.h"
 #include "StateJson.h"
 
 #include "FactoryPresets.h"
 
-#include <cstdio>
 #include <sys/stat.h>
 
 namespace
@@ -42,34 +42,6 @@ bool isRegularFile (const juce::File& file)
     return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
 }
 
-// Writes the text beside the target and renames it over the target, so a crash or a full
-// disk leaves either the old file or the new one, never a truncated one.
-bool replaceFileAtomically (const juce::File& target, const juce::String& text)
-{
-    const auto temp = target.getSiblingFile ("." + target.getFileName() + "."
-                                             + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64())
-                                             + ".tmp");
-    bool written = false;
-    {
-        juce::FileOutputStream out (temp, 16384);
-        if (out.openedOk())
-        {
-            const auto* utf8 = text.toRawUTF8();
-            written = out.write (utf8, text.getNumBytesAsUTF8());
-            out.flush(); // also syncs the data to the disk
-            written = written && out.getStatus().wasOk();
-        }
-    }
-
-    // A short write (a full disk, a file size limit) is not always reported by the stream.
-    written = written && temp.getSize() == (juce::int64) text.getNumBytesAsUTF8();
-
-    if (written && std::rename (temp.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0)
-        return true;
-
-    temp.deleteFile();
-    return false;
-}
 } // namespace
 
 PresetsLibrary::PresetsLibrary() = default;
@@ -331,14 +303,20 @@ void PresetsLibrary::saveUserPresetFile (Preset& preset)
         const auto folder = presetsFolder();
         const auto legalName = juce::File::createLegalFileName (preset.name);
         target = folder.getChildFile (legalName + presetExtension);
-        for (int n = 2; target.exists(); ++n)
+        // Any entry counts as taken, a dangling or looping link too: saving never replaces it.
+        for (int n = 2; FileReplace::entryExists (target); ++n)
             target = folder.getChildFile (legalName + " (" + juce::String (n) + ")" + presetExtension);
     }
 
+    // Written whole beside the file and renamed over it, so a crash or a full disk leaves the
+    // old preset or the new one; a linked preset keeps its link, and a read-only one is kept.
     const auto json = presetToJson (preset);
     if (auto* object = json.getDynamicObject())
-        if (replaceFileAtomically (target, StateJson::toText (*object)))
+    {
+        const auto text = StateJson::toText (*object);
+        if (FileReplace::replaceContents (target, text.toRawUTF8(), text.getNumBytesAsUTF8()))
             preset.file = target;
+    }
 }
 
 void PresetsLibrary::deleteUserPresetFile (const Preset& preset)
