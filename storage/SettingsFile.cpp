@@ -1,6 +1,7 @@
 #include "SettingsFile.h"
 
 #include "FileReplace.h"
+#include "JsonGuard.h"
 
 #include <cstring>
 #include <sys/stat.h>
@@ -50,38 +51,6 @@ bool readFileText (const juce::File& f, juce::String& text, bool& opened)
     if (! opened || ! readLimited (in, data, SettingsFile::maxFileBytes))
         return false;
     text = juce::String::createStringFromData (data.getData(), (int) data.getSize());
-    return true;
-}
-
-bool jsonNestingWithinLimit (const juce::String& text)
-{
-    // The parser takes strings in double or single quotes.
-    int depth = 0;
-    juce::juce_wchar quote = 0;
-
-    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
-    {
-        const auto c = *p;
-        if (quote != 0)
-        {
-            if (c == '\\')
-            {
-                if ((++p).isEmpty())
-                    break;
-            }
-            else if (c == quote)
-                quote = 0;
-        }
-        else if (c == '"' || c == '\'')
-            quote = c;
-        else if (c == '[' || c == '{')
-        {
-            if (++depth > maxNesting)
-                return false;
-        }
-        else if ((c == ']' || c == '}') && depth > 0)
-            --depth;
-    }
     return true;
 }
 
@@ -393,7 +362,7 @@ bool SettingsFile::loadAsJson()
         return false;
 
     // Text that is no JSON object (too long or too deep to be ours included) loads nothing.
-    if (! complete || ! jsonNestingWithinLimit (text))
+    if (! complete || ! JsonGuard::isSafeToParse (text, maxNesting))
         return true;
 
     const auto parsed = juce::JSON::parse (text);
