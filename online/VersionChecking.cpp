@@ -25,7 +25,11 @@ VersionChecking::VersionResult failedResult (const juce::String& message)
 }
 } // namespace
 
-VersionChecking::VersionChecking (juce::StringArray sites) : probeSites (std::move (sites)) {}
+VersionChecking::VersionChecking (juce::StringArray sites, int requestDeadlineMs)
+    : onlineOperation (nullptr, OnlineOperation::defaultStopWaitMs, requestDeadlineMs),
+      probeSites (std::move (sites))
+{
+}
 
 VersionChecking::~VersionChecking()
 {
