@@ -21,7 +21,7 @@ const juce::String presetExtension (".preset");
 // not the lock was obtained; a null lock (a library that was never attached) is skipped.
 struct FileWorkLock
 {
-    explicit FileWorkLock (juce::InterProcessLock* l) : lock (l)
+    explicit FileWorkLock (MachineLock* l) : lock (l)
     {
         if (lock != nullptr)
             lock->enter();
@@ -31,7 +31,7 @@ struct FileWorkLock
         if (lock != nullptr)
             lock->exit();
     }
-    juce::InterProcessLock* lock;
+    MachineLock* lock;
     JUCE_DECLARE_NON_COPYABLE (FileWorkLock)
 };
 
@@ -49,7 +49,7 @@ PresetsLibrary::PresetsLibrary() = default;
 // The parameter state object is destroyed before the library, so there is no listener to remove.
 PresetsLibrary::~PresetsLibrary() = default;
 
-void PresetsLibrary::attachToState (juce::AudioProcessorValueTreeState& state, juce::InterProcessLock* lock)
+void PresetsLibrary::attachToState (juce::AudioProcessorValueTreeState& state, MachineLock* lock)
 {
     parameterState = &state;
     processLock = lock;

@@ -192,11 +192,11 @@ SettingsFile::~SettingsFile()
         save();
 }
 
-std::unique_ptr<juce::InterProcessLock::ScopedLockType> SettingsFile::createProcessLock() const
+std::unique_ptr<MachineLock::ScopedLockType> SettingsFile::createProcessLock() const
 {
     if (options.processLock == nullptr)
         return {};
-    return std::make_unique<juce::InterProcessLock::ScopedLockType> (*options.processLock);
+    return std::make_unique<MachineLock::ScopedLockType> (*options.processLock);
 }
 
 bool SettingsFile::reload()

@@ -388,51 +388,32 @@ TEST_F (SettingsFileTest, SavesThroughLinksAndKeepsTheMode)
     EXPECT_TRUE (isLink (file));
 }
 
-// The framework's lock reports failure when it gets descriptor 0 for its lock file: with the
-// lock file in place, closing standard input makes the next attempt fail, as a broken lock file
-// would.
-class RefusedLock
-{
-public:
-    explicit RefusedLock (const juce::File& lockFile) : savedInput (::dup (0)) { lockFile.create(); }
-    ~RefusedLock()
-    {
-        ::dup2 (savedInput, 0);
-        ::close (savedInput);
-    }
-    void refuseNextAttempt() { ::close (0); }
-
-private:
-    int savedInput;
-};
-
+// A lock that cannot be obtained (here: its lock file's name is taken by a symbolic link,
+// which the lock refuses) loads nothing and saves nothing; once it can be, both work.
 TEST_F (SettingsFileTest, LockNotObtainedLoadsAndSavesNothing)
 {
     file.replaceWithText ("{ \"Scale\": \"1.5\" }");
-    const auto lockName = "MorvalentTest" + juce::String (::getpid()) + "SettingsLock";
-    const auto lockFile = juce::File (juce::File ("/var/tmp").isDirectory() ? "/var/tmp" : "/tmp").getChildFile (lockName);
-    {
-        juce::InterProcessLock lock (lockName);
-        auto o = options();
-        o.processLock = &lock;
-        RefusedLock refused (lockFile);
+    const auto lockFile = folder.getChildFile ("SettingsLock");
+    ASSERT_EQ (::symlink ("elsewhere", lockFile.getFullPathName().toRawUTF8()), 0);
 
-        refused.refuseNextAttempt();
-        SettingsFile s (file, o);
-        EXPECT_EQ (contents (s).size(), 0);
-        EXPECT_FALSE (s.isValidFile());
+    MachineLock lock ("SettingsLock", folder);
+    auto o = options();
+    o.processLock = &lock;
 
-        s.setValue ("Scale", "3");
-        refused.refuseNextAttempt();
-        EXPECT_FALSE (s.save());
-        EXPECT_TRUE (s.needsToBeSaved());
-        EXPECT_EQ (file.loadFileAsString(), "{ \"Scale\": \"1.5\" }");
+    SettingsFile s (file, o);
+    EXPECT_EQ (contents (s).size(), 0);
+    EXPECT_FALSE (s.isValidFile());
 
-        EXPECT_TRUE (s.save()); // the failed attempt left its descriptor 0 open: this one gets another
-        EXPECT_TRUE (s.reload());
-        EXPECT_EQ (s.getValue ("Scale"), "3");
-    }
+    s.setValue ("Scale", "3");
+    EXPECT_FALSE (s.save());
+    EXPECT_TRUE (s.needsToBeSaved());
+    EXPECT_EQ (file.loadFileAsString(), "{ \"Scale\": \"1.5\" }");
+    EXPECT_FALSE (folder.getChildFile ("elsewhere").exists());
+
     lockFile.deleteFile();
+    EXPECT_TRUE (s.save());
+    EXPECT_TRUE (s.reload());
+    EXPECT_EQ (s.getValue ("Scale"), "3");
 }
 
 // Files that a user, another program or a broken disk may leave: none may crash the reader,
