@@ -62,8 +62,6 @@ int openLockFile (const juce::File& file)
             fd = ::open (path.toRawUTF8(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
             if (fd < 0 && errno == EEXIST)
                 continue; // made by someone else meanwhile: open that one
-            if (fd >= 0)
-                (void) ::fchmod (fd, 0666); // whatever the umask: other users take the same lock
         }
 
         if (fd < 0)
@@ -75,6 +73,10 @@ int openLockFile (const juce::File& file)
             ::close (fd);
             return -1;
         }
+
+        // One of ours made private by an older build (or a umask): open it to the other users.
+        if (info.st_uid == ::geteuid() && (info.st_mode & 0666) != 0666)
+            (void) ::fchmod (fd, (info.st_mode & 07777) | 0666);
         return fd;
     }
 

@@ -9,8 +9,8 @@
 //
 // The folder is writable by every local user, so the lock file is opened without following a
 // symbolic link and never created through one, and it is used only when it is a regular file
-// with a single name that is ours, or one shared with every user (writable by all: the lock
-// files this class creates are, so that two users on one machine share one lock). Anything
+// with a single name that is ours, or one shared with every user (writable by all: this class
+// makes every lock file of its own so, so that two users on one machine share one lock). Anything
 // else another user may have put there is refused: enter() then fails, as a lock that cannot
 // be obtained.
 //

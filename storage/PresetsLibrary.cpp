@@ -21,17 +21,13 @@ const juce::String presetExtension (".preset");
 // not the lock was obtained; a null lock (a library that was never attached) is skipped.
 struct FileWorkLock
 {
-    explicit FileWorkLock (MachineLock* l) : lock (l)
-    {
-        if (lock != nullptr)
-            lock->enter();
-    }
+    explicit FileWorkLock (MachineLock* l) : lock (l != nullptr && l->enter() ? l : nullptr) {}
     ~FileWorkLock()
     {
         if (lock != nullptr)
             lock->exit();
     }
-    MachineLock* lock;
+    MachineLock* lock; // only a lock that was obtained
     JUCE_DECLARE_NON_COPYABLE (FileWorkLock)
 };
 

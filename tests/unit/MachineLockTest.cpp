@@ -90,10 +90,14 @@ TEST_F (MachineLockTest, RefusesWhatOthersPlantUnderItsName)
     lock.exit();
     EXPECT_FALSE (heldForOtherProcesses (lockFile));
 
-    // A new lock file is a plain file that every user may lock too.
-    const auto info = lstatOf (lockFile);
-    EXPECT_TRUE (S_ISREG (info.st_mode));
-    EXPECT_EQ (info.st_mode & 07777, 0666u);
+    // A new lock file is a plain file that every user may lock too, and so becomes one of
+    // ours that was private.
+    EXPECT_TRUE (S_ISREG (lstatOf (lockFile).st_mode));
+    EXPECT_EQ (lstatOf (lockFile).st_mode & 07777, 0666u);
+    ASSERT_EQ (::chmod (lockFile.getFullPathName().toRawUTF8(), 0600), 0);
+    ASSERT_TRUE (lock.enter (0));
+    lock.exit();
+    EXPECT_EQ (lstatOf (lockFile).st_mode & 07777, 0666u);
 }
 
 // Two users on one machine share the lock file whoever made it, as long as it is open to
