@@ -100,17 +100,16 @@ void OnlineOperation::start (const juce::URL& url, ReplyCallback callback)
     request->startedAtMs = juce::Time::getMillisecondCounter();
     current = request;
 
+    // The deadline, set before the worker runs: its end replaces it with the delivery delay.
+    startTimer (juce::jmax (1, deadlineMs));
+
     if (! juce::Thread::launch (juce::Thread::Priority::normal, [request] { runRequest (request); }))
     {
         // No thread could be made: deliver the empty reply of a failed request.
         request->fetched = true;
         request->ended.signal();
         startTimer (deliveryDelayMs);
-        return;
     }
-
-    // The deadline; the worker's end replaces it with the short delivery delay.
-    startTimer (juce::jmax (1, deadlineMs));
 }
 
 void OnlineOperation::cancel()

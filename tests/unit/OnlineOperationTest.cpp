@@ -199,6 +199,20 @@ TEST (OnlineOperation, DeadlineDoesNotWaitForAWorkerThatIgnoresCancel)
     EXPECT_EQ (replies[1], "late");
 }
 
+// A worker that ends at once is delivered after the short delay, not at the deadline.
+TEST (OnlineOperation, AQuickReplyDoesNotWaitForTheDeadline)
+{
+    OnlineOperation operation ([] (const juce::URL&) { return juce::String ("quick"); }, 1000);
+    std::vector<juce::String> replies;
+
+    for (int i = 0; i < 20; ++i)
+    {
+        operation.start (juce::URL ("http://127.0.0.1:1"), [&] (juce::String& r) { replies.push_back (r); });
+        ASSERT_TRUE (pumpUntil ([&] { return replies.size() == (size_t) i + 1; }, 2000)) << i;
+    }
+    EXPECT_EQ (replies.back(), "quick");
+}
+
 TEST (OnlineOperation, DestructionDropsAReplyWaitingInTheTimer)
 {
     loopback::Server server ([] (const loopback::Request&) { return loopback::Response { httpResponse ("late") }; });
