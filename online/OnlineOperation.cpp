@@ -1,5 +1,6 @@
 #include "OnlineOperation.h"
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 
@@ -16,6 +17,7 @@ struct OnlineOperation::Request
     bool cancelRequested = false; // under streamLock: a cancel that came before the stream existed
 
     std::atomic<bool> exitRequested { false };
+    juce::uint32 startedAtMs = 0; // message thread only
 
     // Written by the worker before it sets `fetched`; read on the message thread after.
     juce::String reply;
@@ -40,26 +42,41 @@ struct OnlineOperation::Request
 
 OnlineOperation::OnlineOperation() : OnlineOperation (nullptr, defaultStopWaitMs) {}
 
-OnlineOperation::OnlineOperation (Fetcher customFetch, int stopWait)
-    : fetcher (std::move (customFetch)), stopWaitMs (stopWait)
+OnlineOperation::OnlineOperation (Fetcher customFetch, int stopWait, int deadline)
+    : fetcher (std::move (customFetch)), stopWaitMs (stopWait), deadlineMs (deadline)
 {
 }
 
 OnlineOperation::~OnlineOperation()
 {
     if (current != nullptr)
+        abandoned.push_back (current);
+
+    for (auto& request : abandoned)
     {
-        current->exitRequested = true;
-        current->cancel();
-        current->ended.wait (stopWaitMs);
+        request->exitRequested = true;
+        request->cancel();
+    }
+
+    // One wait for all of them together.
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) stopWaitMs;
+    for (auto& request : abandoned)
+    {
+        const auto now = juce::Time::getMillisecondCounter();
+        request->ended.wait (now < end ? (int) (end - now) : 0);
 
         // From here on a worker that is still running (one whose connection ignored the cancel)
         // only finishes its own request state; it no longer reaches this object.
-        const std::lock_guard<std::mutex> lock (current->ownerLock);
-        current->owner = nullptr;
+        detach (*request);
     }
 
     stopTimer();
+}
+
+void OnlineOperation::detach (Request& request)
+{
+    const std::lock_guard<std::mutex> lock (request.ownerLock);
+    request.owner = nullptr;
 }
 
 void OnlineOperation::start (const juce::URL& url, ReplyCallback callback)
@@ -71,11 +88,20 @@ void OnlineOperation::start (const juce::URL& url, ReplyCallback callback)
     if (current != nullptr && ! current->fetched)
         return;
 
+    // Workers given up earlier that have ended by now need no more watching.
+    abandoned.erase (std::remove_if (abandoned.begin(), abandoned.end(),
+                                     [] (const std::shared_ptr<Request>& r) { return r->ended.wait (0); }),
+                     abandoned.end());
+
     auto request = std::make_shared<Request>();
     request->url = requestUrl;
     request->fetcher = fetcher;
     request->owner = this;
+    request->startedAtMs = juce::Time::getMillisecondCounter();
     current = request;
+
+    // The deadline, set before the worker runs: its end replaces it with the delivery delay.
+    startTimer (juce::jmax (1, deadlineMs));
 
     if (! juce::Thread::launch (juce::Thread::Priority::normal, [request] { runRequest (request); }))
     {
@@ -112,10 +138,37 @@ void OnlineOperation::timerCallback()
 {
     stopTimer();
 
-    if (current == nullptr || ! current->fetched)
+    if (current == nullptr)
         return;
 
-    reply = current->reply;
+    if (current->fetched)
+    {
+        deliver (current->reply);
+        return;
+    }
+
+    // A delivery timer that a worker given up on started just before it was let go.
+    const auto elapsed = (int) (juce::Time::getMillisecondCounter() - current->startedAtMs);
+    if (elapsed < deadlineMs)
+    {
+        startTimer (deadlineMs - elapsed);
+        return;
+    }
+
+    // The deadline passed with the request still running: it ends now as a failed request.
+    // Its worker is cancelled and left to return on its own; it no longer reaches this object.
+    auto late = std::move (current);
+    late->exitRequested = true;
+    late->cancel();
+    detach (*late);
+    abandoned.push_back (std::move (late));
+    deliver ({});
+}
+
+void OnlineOperation::deliver (juce::String text)
+{
+    current.reset();
+    reply = std::move (text);
 
     // A copy, because the callback may start the next request, which replaces replyCallback.
     auto callback = replyCallback;

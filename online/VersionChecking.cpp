@@ -1,51 +1,12 @@
 #include "VersionChecking.h"
 
+#include "../storage/JsonGuard.h"
+
 namespace
 {
-// The JSON parser descends recursively; a hostile reply of thousands of nested brackets could
-// exhaust the message thread's stack. No reply of the service nests anywhere near this deep.
+// No reply of the service nests anywhere near this deep; a deeper one could exhaust the
+// message thread's stack in the parser.
 constexpr int maxReplyNesting = 64;
-
-bool nestsTooDeep (const juce::String& text)
-{
-    int depth = 0;
-    bool inString = false;
-
-    for (auto p = text.getCharPointer(); ! p.isEmpty();)
-    {
-        const auto c = p.getAndAdvance();
-
-        if (inString)
-        {
-            if (c == '\\')
-            {
-                if (p.isEmpty())
-                    break;
-
-                p.getAndAdvance();
-            }
-            else if (c == '"')
-            {
-                inString = false;
-            }
-        }
-        else if (c == '"')
-        {
-            inString = true;
-        }
-        else if (c == '[' || c == '{')
-        {
-            if (++depth > maxReplyNesting)
-                return true;
-        }
-        else if (c == ']' || c == '}')
-        {
-            --depth;
-        }
-    }
-
-    return false;
-}
 
 // Any JSON value counts as parsed, also a bare number, text or truth value at the top.
 bool parseJson (const juce::String& text, juce::var& parsed)
@@ -64,7 +25,11 @@ VersionChecking::VersionResult failedResult (const juce::String& message)
 }
 } // namespace
 
-VersionChecking::VersionChecking (juce::StringArray sites) : probeSites (std::move (sites)) {}
+VersionChecking::VersionChecking (juce::StringArray sites, int requestDeadlineMs)
+    : onlineOperation (nullptr, OnlineOperation::defaultStopWaitMs, requestDeadlineMs),
+      probeSites (std::move (sites))
+{
+}
 
 VersionChecking::~VersionChecking()
 {
@@ -92,7 +57,9 @@ void VersionChecking::onReply (juce::String& reply)
 {
     if (reply.isNotEmpty())
     {
-        if (nestsTooDeep (reply))
+        const auto verdict = JsonGuard::check (reply.getCharPointer(), maxReplyNesting);
+
+        if (verdict == JsonGuard::Verdict::tooDeep)
         {
             // Valid or not, no usable object: the same answer as any reply without members.
             deliver (parseReply (juce::var()));
@@ -101,7 +68,7 @@ void VersionChecking::onReply (juce::String& reply)
 
         juce::var parsed;
 
-        if (parseJson (reply, parsed))
+        if (verdict == JsonGuard::Verdict::safe && parseJson (reply, parsed))
         {
             deliver (parseReply (parsed));
             return;

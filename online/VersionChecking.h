@@ -24,8 +24,10 @@ public:
 
     using ResultCallback = std::function<void (VersionResult)>;
 
-    // The probe sites are the public sites tried after a failed request (tests pass their own).
-    explicit VersionChecking (juce::StringArray probeSites = defaultProbeSites());
+    // The probe sites are the public sites tried after a failed request; a request that has not
+    // ended by its deadline counts as failed (tests pass their own sites and deadline).
+    explicit VersionChecking (juce::StringArray probeSites = defaultProbeSites(),
+                              int requestDeadlineMs = OnlineOperation::defaultDeadlineMs);
 
     // Any result still to come is dropped: the callback goes first, then the probe and the
     // worker are stopped (waiting up to 10 s for each).

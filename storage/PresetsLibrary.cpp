@@ -1,11 +1,11 @@
 #include "PresetsLibrary.h"
 
+#include "FileReplace.h"
 #include "Folders.h"
 #include "StateJson.h"
 
 #include "FactoryPresets.h"
 
-#include <cstdio>
 #include <sys/stat.h>
 
 namespace
@@ -21,17 +21,13 @@ const juce::String presetExtension (".preset");
 // not the lock was obtained; a null lock (a library that was never attached) is skipped.
 struct FileWorkLock
 {
-    explicit FileWorkLock (juce::InterProcessLock* l) : lock (l)
-    {
-        if (lock != nullptr)
-            lock->enter();
-    }
+    explicit FileWorkLock (MachineLock* l) : lock (l != nullptr && l->enter() ? l : nullptr) {}
     ~FileWorkLock()
     {
         if (lock != nullptr)
             lock->exit();
     }
-    juce::InterProcessLock* lock;
+    MachineLock* lock; // only a lock that was obtained
     JUCE_DECLARE_NON_COPYABLE (FileWorkLock)
 };
 
@@ -42,34 +38,6 @@ bool isRegularFile (const juce::File& file)
     return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
 }
 
-// Writes the text beside the target and renames it over the target, so a crash or a full
-// disk leaves either the old file or the new one, never a truncated one.
-bool replaceFileAtomically (const juce::File& target, const juce::String& text)
-{
-    const auto temp = target.getSiblingFile ("." + target.getFileName() + "."
-                                             + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64())
-                                             + ".tmp");
-    bool written = false;
-    {
-        juce::FileOutputStream out (temp, 16384);
-        if (out.openedOk())
-        {
-            const auto* utf8 = text.toRawUTF8();
-            written = out.write (utf8, text.getNumBytesAsUTF8());
-            out.flush(); // also syncs the data to the disk
-            written = written && out.getStatus().wasOk();
-        }
-    }
-
-    // A short write (a full disk, a file size limit) is not always reported by the stream.
-    written = written && temp.getSize() == (juce::int64) text.getNumBytesAsUTF8();
-
-    if (written && std::rename (temp.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0)
-        return true;
-
-    temp.deleteFile();
-    return false;
-}
 } // namespace
 
 PresetsLibrary::PresetsLibrary() = default;
@@ -77,7 +45,7 @@ PresetsLibrary::PresetsLibrary() = default;
 // The parameter state object is destroyed before the library, so there is no listener to remove.
 PresetsLibrary::~PresetsLibrary() = default;
 
-void PresetsLibrary::attachToState (juce::AudioProcessorValueTreeState& state, juce::InterProcessLock* lock)
+void PresetsLibrary::attachToState (juce::AudioProcessorValueTreeState& state, MachineLock* lock)
 {
     parameterState = &state;
     processLock = lock;
@@ -331,14 +299,20 @@ void PresetsLibrary::saveUserPresetFile (Preset& preset)
         const auto folder = presetsFolder();
         const auto legalName = juce::File::createLegalFileName (preset.name);
         target = folder.getChildFile (legalName + presetExtension);
-        for (int n = 2; target.exists(); ++n)
+        // Any entry counts as taken, a dangling or looping link too: saving never replaces it.
+        for (int n = 2; FileReplace::entryExists (target); ++n)
             target = folder.getChildFile (legalName + " (" + juce::String (n) + ")" + presetExtension);
     }
 
+    // Written whole beside the file and renamed over it, so a crash or a full disk leaves the
+    // old preset or the new one; a linked preset keeps its link, and a read-only one is kept.
     const auto json = presetToJson (preset);
     if (auto* object = json.getDynamicObject())
-        if (replaceFileAtomically (target, StateJson::toText (*object)))
+    {
+        const auto text = StateJson::toText (*object);
+        if (FileReplace::replaceContents (target, text.toRawUTF8(), text.getNumBytesAsUTF8()))
             preset.file = target;
+    }
 }
 
 void PresetsLibrary::deleteUserPresetFile (const Preset& preset)

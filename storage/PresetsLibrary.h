@@ -1,6 +1,7 @@
 #pragma once
 
 #include "../dsp/ParameterCache.h"
+#include "MachineLock.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -39,7 +40,7 @@ public:
 
     // Keeps the current parameters as "default", reads the factory presets, loads the user
     // presets under the lock and starts listening to the parameter state tree.
-    void attachToState (juce::AudioProcessorValueTreeState& state, juce::InterProcessLock* lock);
+    void attachToState (juce::AudioProcessorValueTreeState& state, MachineLock* lock);
 
     void setOnChange (std::function<void()> callback);
 
@@ -94,7 +95,7 @@ private:
     // Read by host program and state calls while the message thread may change them.
     Utils::Relaxed<int> currentPresetId { 0 };
     Utils::Relaxed<bool> modified { false };
-    juce::InterProcessLock* processLock = nullptr;
+    MachineLock* processLock = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetsLibrary)
 };

@@ -1,5 +1,8 @@
 #include "SettingsFile.h"
 
+#include "FileReplace.h"
+#include "JsonGuard.h"
+
 #include <cstring>
 #include <sys/stat.h>
 
@@ -48,38 +51,6 @@ bool readFileText (const juce::File& f, juce::String& text, bool& opened)
     if (! opened || ! readLimited (in, data, SettingsFile::maxFileBytes))
         return false;
     text = juce::String::createStringFromData (data.getData(), (int) data.getSize());
-    return true;
-}
-
-bool jsonNestingWithinLimit (const juce::String& text)
-{
-    // The parser takes strings in double or single quotes.
-    int depth = 0;
-    juce::juce_wchar quote = 0;
-
-    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
-    {
-        const auto c = *p;
-        if (quote != 0)
-        {
-            if (c == '\\')
-            {
-                if ((++p).isEmpty())
-                    break;
-            }
-            else if (c == quote)
-                quote = 0;
-        }
-        else if (c == '"' || c == '\'')
-            quote = c;
-        else if (c == '[' || c == '{')
-        {
-            if (++depth > maxNesting)
-                return false;
-        }
-        else if ((c == ']' || c == '}') && depth > 0)
-            --depth;
-    }
     return true;
 }
 
@@ -179,13 +150,6 @@ bool isRegularFile (const juce::File& f)
     return ::stat (f.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
 }
 
-// Flushes the stream to the disk and tells whether every byte written reached the file: the
-// stream's buffer does not report a short write (a full disk), so the size is compared.
-bool completelyWritten (juce::FileOutputStream& out, const juce::File& f)
-{
-    out.flush();
-    return out.getStatus().wasOk() && f.getSize() == out.getPosition();
-}
 } // namespace
 
 //==============================================================================
@@ -228,11 +192,11 @@ SettingsFile::~SettingsFile()
         save();
 }
 
-std::unique_ptr<juce::InterProcessLock::ScopedLockType> SettingsFile::createProcessLock() const
+std::unique_ptr<MachineLock::ScopedLockType> SettingsFile::createProcessLock() const
 {
     if (options.processLock == nullptr)
         return {};
-    return std::make_unique<juce::InterProcessLock::ScopedLockType> (*options.processLock);
+    return std::make_unique<MachineLock::ScopedLockType> (*options.processLock);
 }
 
 bool SettingsFile::reload()
@@ -398,7 +362,7 @@ bool SettingsFile::loadAsJson()
         return false;
 
     // Text that is no JSON object (too long or too deep to be ours included) loads nothing.
-    if (! complete || ! jsonNestingWithinLimit (text))
+    if (! complete || ! JsonGuard::isSafeToParse (text, maxNesting))
         return true;
 
     const auto parsed = juce::JSON::parse (text);
@@ -433,33 +397,24 @@ bool SettingsFile::saveAsBinary()
     if (pl != nullptr && ! pl->isLocked())
         return false;
 
-    juce::TemporaryFile temp (file);
+    juce::MemoryOutputStream out;
+
+    if (options.storageFormat == storeAsCompressedBinary)
     {
-        juce::FileOutputStream out (temp.getFile());
-        if (! out.openedOk())
+        out.writeInt (magicNumberCompressed);
+
+        juce::GZIPCompressorOutputStream zipped (out, 9);
+        if (! writeToStream (zipped))
             return false;
-
-        if (options.storageFormat == storeAsCompressedBinary)
-        {
-            out.writeInt (magicNumberCompressed);
-            out.flush();
-
-            juce::GZIPCompressorOutputStream zipped (out, 9);
-            if (! writeToStream (zipped))
-                return false;
-        }
-        else
-        {
-            out.writeInt (magicNumber);
-            if (! writeToStream (out))
-                return false;
-        }
-
-        if (! completelyWritten (out, temp.getFile()))
+    }
+    else
+    {
+        out.writeInt (magicNumber);
+        if (! writeToStream (out))
             return false;
     }
 
-    if (! temp.overwriteTargetFileWithTemporary())
+    if (! FileReplace::replaceContents (file, out.getData(), out.getDataSize()))
         return false;
 
     needsWriting = false;
@@ -485,11 +440,14 @@ bool SettingsFile::saveAsXml()
             e->setAttribute (valueAttribute, value);
     }
 
+    juce::MemoryOutputStream text;
+    doc.writeTo (text, {});
+
     const auto pl = createProcessLock();
     if (pl != nullptr && ! pl->isLocked())
         return false;
 
-    if (! doc.writeTo (file, {}))
+    if (! FileReplace::replaceContents (file, text.getData(), text.getDataSize()))
         return false;
 
     needsWriting = false;
@@ -509,19 +467,9 @@ bool SettingsFile::saveAsJson()
 
     const auto text = juce::JSON::toString (juce::var (object.release()));
 
-    // The new text goes to a file beside the old one, which it replaces only once it is
-    // completely written: a full disk or a crash never leaves a truncated settings file.
-    juce::TemporaryFile temp (file);
-    {
-        juce::FileOutputStream out (temp.getFile(), 16384);
-        if (! out.openedOk())
-            return false;
-
-        if (! out.write (text.toRawUTF8(), text.getNumBytesAsUTF8()) || ! completelyWritten (out, temp.getFile()))
-            return false;
-    }
-
-    if (! temp.overwriteTargetFileWithTemporary())
+    // The new text replaces the old file only once it is completely written: a full disk or a
+    // crash never leaves a truncated settings file.
+    if (! FileReplace::replaceContents (file, text.toRawUTF8(), text.getNumBytesAsUTF8()))
         return false;
 
     needsWriting = false;

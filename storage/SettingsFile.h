@@ -3,6 +3,8 @@
 #include <juce_core/juce_core.h>
 #include <juce_events/juce_events.h>
 
+#include "MachineLock.h"
+
 #include <memory>
 
 namespace Utils
@@ -40,7 +42,7 @@ public:
         bool doNotSave;
         int millisecondsBeforeSaving; // > 0 delay, 0 save at once, < 0 only explicit saves
         StorageFormat storageFormat;
-        juce::InterProcessLock* processLock; // not owned; must outlive this object
+        MachineLock* processLock; // not owned; must outlive this object
     };
 
     explicit SettingsFile (const Options&);
@@ -76,7 +78,7 @@ private:
     bool saveAsXml();
     bool saveAsJson();
 
-    std::unique_ptr<juce::InterProcessLock::ScopedLockType> createProcessLock() const;
+    std::unique_ptr<MachineLock::ScopedLockType> createProcessLock() const;
 
     juce::File file;
     Options options;

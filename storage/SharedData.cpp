@@ -124,6 +124,7 @@ SharedData::Environment SharedData::Environment::standard()
     Environment e;
     e.file = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile (sharedDataFileName());
     e.lockName = productName() + "SharedDataLock";
+    e.lockFolder = MachineLock::defaultFolder();
     e.now = [] { return juce::Time::currentTimeMillis(); };
     return e;
 }
@@ -131,7 +132,7 @@ SharedData::Environment SharedData::Environment::standard()
 SharedData::SharedData() : SharedData (Environment::standard()) {}
 
 SharedData::SharedData (Environment env)
-    : lock (env.lockName),
+    : lock (env.lockName, env.lockFolder == juce::File() ? MachineLock::defaultFolder() : env.lockFolder),
       environment (std::move (env))
 {
     struct stat info {};

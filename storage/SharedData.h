@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include "MachineLock.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -41,10 +43,12 @@ public:
     {
         juce::File file;
         juce::String lockName;
-        std::function<juce::int64()> now;                        // milliseconds since 1970
-        std::function<bool (juce::InterProcessLock&)> enterLock; // waits as long as it takes
+        juce::File lockFolder;                              // where the lock file lies
+        std::function<juce::int64()> now;                   // milliseconds since 1970
+        std::function<bool (MachineLock&)> enterLock;       // waits as long as it takes
 
-        // <temporary folder>/MorvalentShared.dat, "MorvalentSharedDataLock", the system clock.
+        // <temporary folder>/MorvalentShared.dat, "MorvalentSharedDataLock" in the machine-wide
+        // lock folder, the system clock.
         static Environment standard();
     };
 
@@ -71,7 +75,7 @@ private:
 public:
     // The program's one machine-wide lock; the settings file and the preset library hold its
     // address, so they must be done with it before this object goes.
-    juce::InterProcessLock lock;
+    MachineLock lock;
 
 private:
     class ScopedProcessLock;

@@ -1,5 +1,7 @@
 #include "StateJson.h"
 
+#include "JsonGuard.h"
+
 #include <cmath>
 
 namespace StateJson
@@ -16,63 +18,6 @@ const auto textFormat = juce::JSON::FormatOptions {}
                             .withEncoding (juce::JSON::Encoding::utf8)
                             .withMaxDecimalPlaces (15)
                             .withIndentLevel (0);
-
-// Walks the text as the framework's parser would, without recursion, and answers whether
-// the parser may be run on it. Two things are refused: nesting deeper than maxNestingDepth,
-// and a minus sign outside a string that is not followed (after white space) by a digit,
-// on which the parser's number reader steps over the terminating zero and reads on past
-// the end of the text. Anything else that is malformed is left for the parser to reject.
-bool isSafeForParser (juce::String::CharPointerType text)
-{
-    int depth = 0;
-    juce::juce_wchar quote = 0;
-
-    for (;;)
-    {
-        const auto c = text.getAndAdvance();
-        if (c == 0)
-            return true;
-
-        if (quote != 0)
-        {
-            if (c == '\\')
-            {
-                if (*text == 0)
-                    return true;
-                ++text;
-            }
-            else if (c == quote)
-            {
-                quote = 0;
-            }
-            continue;
-        }
-
-        switch (c)
-        {
-            case '"':
-            case '\'':
-                quote = c;
-                break;
-            case '{':
-            case '[':
-                if (++depth > maxNestingDepth)
-                    return false;
-                break;
-            case '}':
-            case ']':
-                --depth;
-                break;
-            case '-':
-                text = text.findEndOfWhitespace();
-                if (! juce::CharacterFunctions::isDigit (*text))
-                    return false;
-                break;
-            default:
-                break;
-        }
-    }
-}
 
 bool isNonFinite (const juce::var& value)
 {
@@ -96,7 +41,7 @@ juce::String toText (juce::DynamicObject& object)
 
 juce::var parse (const juce::String& text)
 {
-    if (text.getNumBytesAsUTF8() > (size_t) maxTextBytes || ! isSafeForParser (text.getCharPointer()))
+    if (text.getNumBytesAsUTF8() > (size_t) maxTextBytes || ! JsonGuard::isSafeToParse (text, maxNestingDepth))
         return {};
     return juce::JSON::parse (text);
 }

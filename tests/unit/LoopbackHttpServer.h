@@ -10,7 +10,8 @@
 
 // A small HTTP server on 127.0.0.1 for the network tests: one connection at a time, each
 // request answered by the test's handler with raw bytes (headers and body exactly as given,
-// then the connection closes) or held open without an answer until released. It listens on a
+// then the connection closes; all at once or trickled) or held open without an answer until
+// released. It listens on a
 // free port of its own and stops when destroyed, or by itself after half a minute.
 namespace loopback
 {
@@ -24,6 +25,7 @@ struct Response
 {
     std::string raw;      // sent as is, then the connection is closed
     bool hang = false;    // read the request, answer nothing until release() or the end
+    int trickleMs = 0;    // > 0: send `raw` one byte at a time, this long apart
 };
 
 inline std::string httpResponse (const std::string& body, bool declareLength = true, int status = 200)
@@ -170,6 +172,14 @@ private:
         if (response.hang)
         {
             while (! threadShouldExit() && ! released.wait (20)) {}
+            return;
+        }
+
+        if (response.trickleMs > 0)
+        {
+            for (const char c : response.raw)
+                if (s.write (&c, 1) != 1 || released.wait (response.trickleMs) || threadShouldExit())
+                    return;
             return;
         }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <optional>
 
 using loopback::httpResponse;
@@ -142,6 +143,74 @@ TEST (OnlineOperation, CancelDuringAConnectThatNeverAnswers)
 
     loopback::pumpFor (200);
     EXPECT_EQ (outcome.calls, 1);
+}
+
+// A service that accepts the request and never answers, or trickles its reply a byte at a
+// time, ends at the deadline with an empty reply, delivered once.
+TEST (OnlineOperation, DeadlineEndsARequestThatNeverFinishes)
+{
+    const auto slowBody = httpResponse (std::string (200, 'x'));
+
+    for (const bool trickle : { false, true })
+    {
+        SCOPED_TRACE (trickle ? "trickle" : "silent");
+        loopback::Server server ([&] (const loopback::Request&)
+                                 { return loopback::Response { slowBody, ! trickle, trickle ? 100 : 0 }; });
+        OnlineOperation operation (nullptr, OnlineOperation::defaultStopWaitMs, 1500);
+        Outcome outcome;
+        const auto started = juce::Time::getMillisecondCounter();
+
+        operation.start (juce::URL (server.url() + "/x"), recordInto (outcome));
+        ASSERT_TRUE (pumpUntil ([&] { return outcome.calls > 0; }, 6000));
+        const auto took = juce::Time::getMillisecondCounter() - started;
+
+        EXPECT_EQ (*outcome.reply, "");
+        EXPECT_GE (took, 1400u);
+        EXPECT_LT (took, 4000u);
+        loopback::pumpFor (300);
+        EXPECT_EQ (outcome.calls, 1);
+    }
+}
+
+// Even a worker that ignores the cancel ends its request at the deadline; its late reply is
+// dropped, and the next request goes ahead on a worker of its own.
+TEST (OnlineOperation, DeadlineDoesNotWaitForAWorkerThatIgnoresCancel)
+{
+    auto release = std::make_shared<juce::WaitableEvent>();
+    std::atomic<int> fetches { 0 };
+    OnlineOperation operation ([release, &fetches] (const juce::URL&)
+                               {
+                                   if (++fetches == 1)
+                                       release->wait (5000);
+                                   return juce::String ("late");
+                               },
+                               2000, 300);
+    std::vector<juce::String> replies;
+
+    operation.start (juce::URL ("http://127.0.0.1:1"), [&] (juce::String& r) { replies.push_back (r); });
+    ASSERT_TRUE (pumpUntil ([&] { return replies.size() == 1; }, 2000));
+    EXPECT_EQ (replies[0], "");
+
+    operation.start (juce::URL ("http://127.0.0.1:1"), [&] (juce::String& r) { replies.push_back (r); });
+    release->signal();
+    ASSERT_TRUE (pumpUntil ([&] { return replies.size() == 2; }, 2000));
+    loopback::pumpFor (300);
+    ASSERT_EQ (replies.size(), 2u);
+    EXPECT_EQ (replies[1], "late");
+}
+
+// A worker that ends at once is delivered after the short delay, not at the deadline.
+TEST (OnlineOperation, AQuickReplyDoesNotWaitForTheDeadline)
+{
+    OnlineOperation operation ([] (const juce::URL&) { return juce::String ("quick"); }, 1000);
+    std::vector<juce::String> replies;
+
+    for (int i = 0; i < 20; ++i)
+    {
+        operation.start (juce::URL ("http://127.0.0.1:1"), [&] (juce::String& r) { replies.push_back (r); });
+        ASSERT_TRUE (pumpUntil ([&] { return replies.size() == (size_t) i + 1; }, 2000)) << i;
+    }
+    EXPECT_EQ (replies.back(), "quick");
 }
 
 TEST (OnlineOperation, DestructionDropsAReplyWaitingInTheTimer)

@@ -173,6 +173,72 @@ TEST_F (PresetFiles, SavingANewPresetNeverReplacesAnExistingFile)
         EXPECT_EQ (p.name, "Pad");
 }
 
+// Names held by dangling or looping links are taken as well: the links stay as they are.
+TEST_F (PresetFiles, LinksThatLeadNowhereAreTakenNames)
+{
+    folder().createDirectory();
+    const auto dangling = folder().getChildFile ("Pad.preset");
+    const auto looping = folder().getChildFile ("Loop.preset");
+    ASSERT_EQ (::symlink ("../nowhere/Pad.preset", dangling.getFullPathName().toRawUTF8()), 0);
+    ASSERT_EQ (::symlink ("Loop.preset", looping.getFullPathName().toRawUTF8()), 0);
+
+    auto& lib = start();
+    lib.addUserPreset ("Pad", processor->getValueTreeState()->copyState());
+    lib.addUserPreset ("Loop", processor->getValueTreeState()->copyState());
+
+    for (const auto& link : { dangling, looping })
+        EXPECT_TRUE (link.isSymbolicLink()) << link.getFileName();
+    EXPECT_FALSE (folder().getSiblingFile ("nowhere").exists());
+    EXPECT_TRUE (folder().getChildFile ("Pad (2).preset").existsAsFile());
+    EXPECT_TRUE (folder().getChildFile ("Loop (2).preset").existsAsFile());
+}
+
+// Overwriting a preset keeps the file's mode; a preset the user made read-only is not
+// overwritten at all, and a linked preset is written through its link.
+TEST_F (PresetFiles, OverwriteKeepsModeAndLinksAndSparesReadOnlyFiles)
+{
+    auto modeOf = [] (const juce::File& f)
+    {
+        struct stat info {};
+        ::stat (f.getFullPathName().toRawUTF8(), &info);
+        return info.st_mode & 07777;
+    };
+
+    const juce::String original = "{\"presetName\": \"Keep\", \"delay1\": 12}";
+    writePresetFile (folder(), "Private.preset", "{\"delay1\": 1}");
+    writePresetFile (folder(), "Keep.preset", original);
+    const auto elsewhere = home.home().getChildFile ("shared/Linked.preset");
+    writePresetFile (elsewhere.getParentDirectory(), elsewhere.getFileName(), "{\"delay1\": 2}");
+    ASSERT_EQ (::symlink (elsewhere.getFullPathName().toRawUTF8(),
+                          folder().getChildFile ("Linked.preset").getFullPathName().toRawUTF8()), 0);
+    ASSERT_EQ (::chmod (folder().getChildFile ("Private.preset").getFullPathName().toRawUTF8(), 0600), 0);
+    ASSERT_EQ (::chmod (folder().getChildFile ("Keep.preset").getFullPathName().toRawUTF8(), 0444), 0);
+    ASSERT_EQ (::chmod (elsewhere.getFullPathName().toRawUTF8(), 0640), 0);
+
+    auto& lib = start();
+    touchParameter (*processor, "delay1", 99.0);
+
+    for (const char* name : { "Private", "Keep", "Linked" })
+    {
+        lib.loadPreset (lib.findPresetId (name, true), false);
+        ASSERT_TRUE (lib.isUserPreset()) << name;
+        lib.overwriteCurrentUserPreset (processor->getValueTreeState()->copyState());
+    }
+
+    const auto privateFile = folder().getChildFile ("Private.preset");
+    EXPECT_EQ ((double) juce::JSON::parse (privateFile)["delay1"], 99.0);
+    EXPECT_EQ (modeOf (privateFile), 0600u);
+
+    EXPECT_EQ (folder().getChildFile ("Keep.preset").loadFileAsString(), original);
+    EXPECT_EQ (modeOf (folder().getChildFile ("Keep.preset")), 0444u);
+
+    EXPECT_TRUE (folder().getChildFile ("Linked.preset").isSymbolicLink());
+    EXPECT_EQ ((double) juce::JSON::parse (elsewhere)["delay1"], 99.0);
+    EXPECT_EQ (modeOf (elsewhere), 0640u);
+
+    EXPECT_EQ (fileNames().joinIntoString (","), "Keep.preset,Linked.preset,Private.preset");
+}
+
 TEST_F (PresetFiles, IdsAfterDeletion)
 {
     auto& lib = start();

@@ -316,51 +316,104 @@ TEST_F (SettingsFileTest, FailedSaveKeepsTheOldFile)
     }
 }
 
-// The framework's lock reports failure when it gets descriptor 0 for its lock file: with the
-// lock file in place, closing standard input makes the next attempt fail, as a broken lock file
-// would.
-class RefusedLock
+// A settings file that is a symbolic link to the user's own dotfile stays a link, and the
+// file keeps the mode the user gave it, in every format; a read-only file or a looping link is
+// not replaced.
+TEST_F (SettingsFileTest, SavesThroughLinksAndKeepsTheMode)
 {
-public:
-    explicit RefusedLock (const juce::File& lockFile) : savedInput (::dup (0)) { lockFile.create(); }
-    ~RefusedLock()
+    const auto target = folder.getChildFile ("dotfiles/.morvalentrc");
+    ASSERT_TRUE (target.getParentDirectory().createDirectory());
+    auto modeOf = [] (const juce::File& f)
     {
-        ::dup2 (savedInput, 0);
-        ::close (savedInput);
+        struct stat info {};
+        ::stat (f.getFullPathName().toRawUTF8(), &info);
+        return info.st_mode & 07777;
+    };
+    auto isLink = [] (const juce::File& f)
+    {
+        struct stat info {};
+        return ::lstat (f.getFullPathName().toRawUTF8(), &info) == 0 && S_ISLNK (info.st_mode);
+    };
+
+    for (auto format : { SettingsFile::storeAsJSON, SettingsFile::storeAsBinary, SettingsFile::storeAsCompressedBinary,
+                         SettingsFile::storeAsXML })
+    {
+        for (const char* linkText : { "dotfiles/.morvalentrc", "" }) // relative, absolute
+        {
+            SCOPED_TRACE (juce::String ((int) format) + " " + linkText);
+            file.deleteFile();
+            ASSERT_TRUE (target.replaceWithText ("{ \"Scale\": \"1.5\" }"));
+            ASSERT_EQ (::chmod (target.getFullPathName().toRawUTF8(), 0600), 0);
+            const auto linked = *linkText != 0 ? juce::String (linkText) : target.getFullPathName();
+            ASSERT_EQ (::symlink (linked.toRawUTF8(), file.getFullPathName().toRawUTF8()), 0);
+
+            {
+                SettingsFile s (file, options (format));
+                EXPECT_EQ (s.getValue ("Scale"), "1.5");
+                s.setValue ("Scale", "2");
+                EXPECT_TRUE (s.save());
+            }
+
+            EXPECT_TRUE (isLink (file));
+            EXPECT_EQ (modeOf (target), 0600u);
+            SettingsFile again (target, options (format));
+            EXPECT_EQ (again.getValue ("Scale"), "2");
+            EXPECT_EQ (target.getParentDirectory().getNumberOfChildFiles (juce::File::findFiles), 1); // no temporary left
+        }
     }
-    void refuseNextAttempt() { ::close (0); }
 
-private:
-    int savedInput;
-};
+    // Read-only: not rewritten, the save fails and stays pending.
+    file.deleteFile();
+    ASSERT_TRUE (file.replaceWithText ("{ \"Scale\": \"1.5\" }"));
+    ASSERT_EQ (::chmod (file.getFullPathName().toRawUTF8(), 0444), 0);
+    {
+        SettingsFile s (file, options());
+        s.setValue ("Scale", "3");
+        EXPECT_FALSE (s.save());
+        EXPECT_TRUE (s.needsToBeSaved());
+        s.setNeedsToBeSaved (false);
+    }
+    EXPECT_EQ (file.loadFileAsString(), "{ \"Scale\": \"1.5\" }");
+    EXPECT_EQ (modeOf (file), 0444u);
 
+    // A link to itself leads nowhere: it is left as it is.
+    file.deleteFile();
+    ASSERT_EQ (::symlink ("Morvalent.cfg", file.getFullPathName().toRawUTF8()), 0);
+    {
+        SettingsFile s (file, options());
+        s.setValue ("Scale", "3");
+        EXPECT_FALSE (s.save());
+        s.setNeedsToBeSaved (false);
+    }
+    EXPECT_TRUE (isLink (file));
+}
+
+// A lock that cannot be obtained (here: its lock file's name is taken by a symbolic link,
+// which the lock refuses) loads nothing and saves nothing; once it can be, both work.
 TEST_F (SettingsFileTest, LockNotObtainedLoadsAndSavesNothing)
 {
     file.replaceWithText ("{ \"Scale\": \"1.5\" }");
-    const auto lockName = "MorvalentTest" + juce::String (::getpid()) + "SettingsLock";
-    const auto lockFile = juce::File (juce::File ("/var/tmp").isDirectory() ? "/var/tmp" : "/tmp").getChildFile (lockName);
-    {
-        juce::InterProcessLock lock (lockName);
-        auto o = options();
-        o.processLock = &lock;
-        RefusedLock refused (lockFile);
+    const auto lockFile = folder.getChildFile ("SettingsLock");
+    ASSERT_EQ (::symlink ("elsewhere", lockFile.getFullPathName().toRawUTF8()), 0);
 
-        refused.refuseNextAttempt();
-        SettingsFile s (file, o);
-        EXPECT_EQ (contents (s).size(), 0);
-        EXPECT_FALSE (s.isValidFile());
+    MachineLock lock ("SettingsLock", folder);
+    auto o = options();
+    o.processLock = &lock;
 
-        s.setValue ("Scale", "3");
-        refused.refuseNextAttempt();
-        EXPECT_FALSE (s.save());
-        EXPECT_TRUE (s.needsToBeSaved());
-        EXPECT_EQ (file.loadFileAsString(), "{ \"Scale\": \"1.5\" }");
+    SettingsFile s (file, o);
+    EXPECT_EQ (contents (s).size(), 0);
+    EXPECT_FALSE (s.isValidFile());
 
-        EXPECT_TRUE (s.save()); // the failed attempt left its descriptor 0 open: this one gets another
-        EXPECT_TRUE (s.reload());
-        EXPECT_EQ (s.getValue ("Scale"), "3");
-    }
+    s.setValue ("Scale", "3");
+    EXPECT_FALSE (s.save());
+    EXPECT_TRUE (s.needsToBeSaved());
+    EXPECT_EQ (file.loadFileAsString(), "{ \"Scale\": \"1.5\" }");
+    EXPECT_FALSE (folder.getChildFile ("elsewhere").exists());
+
     lockFile.deleteFile();
+    EXPECT_TRUE (s.save());
+    EXPECT_TRUE (s.reload());
+    EXPECT_EQ (s.getValue ("Scale"), "3");
 }
 
 // Files that a user, another program or a broken disk may leave: none may crash the reader,

@@ -203,8 +203,6 @@ protected:
     void TearDown() override
     {
         folder.deleteRecursively (false);
-        juce::File ("/var/tmp").getChildFile (lockName).deleteFile();
-        juce::File ("/tmp").getChildFile (lockName).deleteFile();
     }
 
     SharedData::Environment environment (juce::int64 fixedTime = 0) const
@@ -212,6 +210,7 @@ protected:
         SharedData::Environment e;
         e.file = registryFile();
         e.lockName = lockName;
+        e.lockFolder = folder;
         if (fixedTime != 0)
             e.now = [fixedTime] { return fixedTime; };
         return e;
@@ -228,6 +227,7 @@ TEST_F (SharedDataTest, StandardEnvironmentUsesTheTemporaryFolderAndTheProductLo
     const auto e = SharedData::Environment::standard();
     EXPECT_EQ (e.file, juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("MorvalentShared.dat"));
     EXPECT_EQ (e.lockName, "MorvalentSharedDataLock");
+    EXPECT_EQ (e.lockFolder, juce::File (juce::File ("/var/tmp").isDirectory() ? "/var/tmp" : "/tmp"));
     EXPECT_NEAR ((double) e.now(), (double) juce::Time::currentTimeMillis(), 5000.0);
 }
 
@@ -493,7 +493,7 @@ TEST_F (SharedDataTest, FileWithOnlyTheHeaderKeepsTheThrottle)
 TEST_F (SharedDataTest, LockNotObtainedSkipsEveryGuardedStep)
 {
     auto refused = environment();
-    refused.enterLock = [] (juce::InterProcessLock&) { return false; };
+    refused.enterLock = [] (MachineLock&) { return false; };
 
     {
         SharedData data (refused); // no file yet: it is not created

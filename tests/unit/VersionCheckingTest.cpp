@@ -139,7 +139,7 @@ TEST (VersionChecking, ServiceDownOrNoInternet)
     ServiceAt service (loopback::closedSite());
 
     {
-        VersionChecking checker ({ site.url(), loopback::closedSite() });
+        VersionChecking checker (juce::StringArray { site.url(), loopback::closedSite() });
         const auto result = runCheck (checker);
         ASSERT_TRUE (result.has_value());
         EXPECT_EQ (result->message, serviceDown());
@@ -171,6 +171,19 @@ TEST (VersionChecking, CancelDeliversAConnectionFailure)
     EXPECT_EQ (result->message, noInternet());
 }
 
+// A service that never answers makes the check a connection failure at its deadline.
+TEST (VersionChecking, ServiceThatNeverAnswersFailsAtTheDeadline)
+{
+    loopback::Server server ([] (const loopback::Request&) { return loopback::Response { {}, true }; });
+    ServiceAt service (server.url());
+    VersionChecking checker (unreachableSites(), 1000);
+
+    const auto result = runCheck (checker, 6000);
+    ASSERT_TRUE (result.has_value());
+    EXPECT_FALSE (result->succeeded);
+    EXPECT_EQ (result->message, noInternet());
+}
+
 // The probe runs while the message loop goes on: a probe site that holds its connection open
 // does not stop timers or other messages, and the result follows once the site lets go.
 TEST (VersionChecking, ProbeDoesNotBlockTheMessageThread)
@@ -178,7 +191,7 @@ TEST (VersionChecking, ProbeDoesNotBlockTheMessageThread)
     loopback::Server silentSite ([] (const loopback::Request&) { return loopback::Response { {}, true }; });
     loopback::Server answeringSite ([] (const loopback::Request&) { return loopback::Response { httpResponse ("") }; });
     ServiceAt service (loopback::closedSite());
-    VersionChecking checker ({ silentSite.url(), answeringSite.url() });
+    VersionChecking checker (juce::StringArray { silentSite.url(), answeringSite.url() });
     std::optional<VersionChecking::VersionResult> result;
 
     checker.checkForLatestVersion ([&] (VersionChecking::VersionResult r) { result = r; });

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+// Rewriting a user's file whole without ever leaving it half written: the new bytes go to a
+// file beside the real target and are renamed over it once complete. The file stays what the
+// user made it: a symbolic link keeps pointing where it did (its target is replaced), the
+// target keeps its mode and, where we may set them, its owner and group, and a file the user
+// made read-only is not rewritten at all.
+namespace FileReplace
+{
+
+// Follows symbolic links to the file they finally name (which need not exist yet). Returns
+// the empty file for a loop or a chain too long to follow.
+juce::File resolveLinks (const juce::File& file);
+
+// Replaces the file's contents with these bytes as above; false (and the file untouched) when
+// the target is read-only, is not a regular file, or anything fails on the way.
+bool replaceContents (const juce::File& file, const void* data, size_t size);
+
+// Whether anything at all has this name: a file, a folder, or a symbolic link, a dangling or
+// looping one included.
+bool entryExists (const juce::File& file);
+
+} // namespace FileReplace
