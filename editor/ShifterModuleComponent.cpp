@@ -7,6 +7,7 @@
 #include "ToggleSwitchButtonContainer.h"
 
 #include "../dsp/DspHelpers.h"
+#include "../dsp/ParameterTexts.h"
 
 #include "BinaryData.h"
 
@@ -112,6 +113,10 @@ ShifterModuleComponent::ShifterModuleComponent (juce::AudioProcessorValueTreeSta
     hicutKnob->knob.textFromValueFunction = hicutText;
     lfoKnob->knob.textFromValueFunction = lfoText;
     wetPanKnob->knob.textFromValueFunction = [] (double pan) { return panText (pan); };
+    // The parameter's own cents text follows the micro-pitch switch only once the voice has
+    // run a block; the knob reads the switch itself, so it always agrees with the display.
+    pitchKnob->knob.textFromValueFunction = [this] (double pitch)
+    { return ParameterTexts::centsText ((float) pitch, microPitchSwitch->getToggleState()); };
 
     const std::pair<ToggleSwitchButtonContainer*, juce::Image> switches[] = {
         { microPitchSwitch.get(), MORVALENT_IMAGE (labelmicro_png) },

@@ -426,6 +426,15 @@ TEST_F (Panels, KnobTexts)
     };
     for (const auto& row : rows)
         EXPECT_EQ (row.knob->getTextFromValue (row.value), juce::String (row.text)) << row.text;
+
+    // The pitch knob speaks the display's scale as soon as micro-pitch is switched, whether or
+    // not audio has run since (the parameter's own text waits for the next block).
+    setParameter ("micropitch1", 1.0f);
+    EXPECT_EQ (knobAt (voice1, 9).getTextFromValue (1.0), juce::String ("50 cents"));
+    EXPECT_EQ (knobAt (voice1, 9).getTextFromValue (-0.5), juce::String ("-25 cents"));
+    EXPECT_EQ (knobAt (voice2, 9).getTextFromValue (1.0), juce::String ("1200 cents"));
+    setParameter ("micropitch1", 0.0f);
+    EXPECT_EQ (knobAt (voice1, 9).getTextFromValue (1.0), juce::String ("1200 cents"));
 }
 
 TEST_F (Panels, SetLevelsReachesTheMeters)
