@@ -138,7 +138,11 @@ ShifterModuleComponent::ShifterModuleComponent (juce::AudioProcessorValueTreeSta
 }
 
 // The attachments go first (declared last), the off switch before the display it updates.
-ShifterModuleComponent::~ShifterModuleComponent() = default;
+ShifterModuleComponent::~ShifterModuleComponent()
+{
+    // The pitch knob goes last, after the micro-pitch switch its text reads.
+    pitchKnob->knob.textFromValueFunction = nullptr;
+}
 
 void ShifterModuleComponent::paint (juce::Graphics&) {}
 
