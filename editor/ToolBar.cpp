@@ -98,6 +98,10 @@ ToolBar::~ToolBar()
 {
     presetsLibrary.setOnChange ({});
     closeDeleteBox();
+
+    // The framework leaves a menu open when the component it was shown at goes away.
+    if (openMenu != nullptr)
+        juce::PopupMenu::dismissAllActiveMenus();
 }
 
 void ToolBar::setOnAbout (std::function<void()> callback) { onAbout = std::move (callback); }

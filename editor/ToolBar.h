@@ -74,6 +74,7 @@ private:
     void selectSlot (std::uint8_t slot);
     void showSlot (std::uint8_t slot);
     void closeDeleteBox();
+    void showMenu (juce::PopupMenu& menu, const juce::PopupMenu::Options& options);
 
     PresetsLibrary& presetsLibrary;
     juce::AudioProcessorValueTreeState& parameterState;
@@ -103,6 +104,8 @@ private:
     // neither can act on it once it is gone.
     juce::Component::SafePointer<juce::AlertWindow> deleteBox;
     juce::ScopedMessageBox userGuideBox;
+    // The window of a menu this toolbar opened, while it is open.
+    juce::Component::SafePointer<juce::Component> openMenu;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ToolBar)
 };

@@ -12,8 +12,8 @@ constexpr float scaleChoices[] { 0.75f, 1.0f, 1.25f, 1.5f };
 } // namespace
 
 // Each menu is built from the state at the moment of the click and lets go once shown. A menu
-// still open when the toolbar goes is dismissed with it (the deletion check), and every action
-// checks that the toolbar still exists before touching it.
+// still open when the toolbar goes is dismissed with it, and every action checks that the
+// toolbar still exists before touching it.
 void ToolBar::onPresetClicked()
 {
     const juce::Component::SafePointer<ToolBar> safeThis (this);
@@ -37,11 +37,10 @@ void ToolBar::onPresetClicked()
         menu.addItem (preset.name, true, false, loadAction (preset.id));
 
     menu.setLookAndFeel (&getLookAndFeel());
-    menu.showMenuAsync (juce::PopupMenu::Options()
-                            .withTargetComponent (&presetButton)
-                            .withMinimumWidth (400)
-                            .withMaximumNumColumns (1)
-                            .withDeletionCheck (*this));
+    showMenu (menu, juce::PopupMenu::Options()
+                        .withTargetComponent (&presetButton)
+                        .withMinimumWidth (400)
+                        .withMaximumNumColumns (1));
 }
 
 void ToolBar::onMenuClicked()
@@ -84,7 +83,14 @@ void ToolBar::onMenuClicked()
                   });
 
     menu.setLookAndFeel (&getLookAndFeel());
-    menu.showMenuAsync (juce::PopupMenu::Options()
-                            .withTargetComponent (&menuButton)
-                            .withDeletionCheck (*this));
+    showMenu (menu, juce::PopupMenu::Options().withTargetComponent (&menuButton));
+}
+
+void ToolBar::showMenu (juce::PopupMenu& menu, const juce::PopupMenu::Options& options)
+{
+    // The deletion check makes a menu that closes after the toolbar has gone choose nothing;
+    // the destructor closes a menu still open.
+    menu.showMenuAsync (options.withDeletionCheck (*this));
+    if (auto* shown = juce::Component::getCurrentlyModalComponent(); shown != nullptr && shown->getName() == "menu")
+        openMenu = shown;
 }
