@@ -108,16 +108,17 @@ void pumpMessages (int ms)
 
 const auto ctrl = juce::ModifierKeys (juce::ModifierKeys::ctrlModifier);
 
-// A knob container in a window of its own on the screen, as a panel would hold it.
+// A knob container in a window of its own on the screen, as a panel would hold it. Tests run
+// side by side on one display and share its pointer: only the tests that move the pointer put
+// their windows where they move it, so real pointer events never reach the other windows.
 template <typename Knob>
 struct KnobOnScreen
 {
-    explicit KnobOnScreen (bool big, double min, double max, double interval = 0.0)
+    KnobOnScreen (bool big, double min, double max, double interval = 0.0, juce::Point<int> topLeft = { 200, 200 })
         : container (big)
     {
-        parkPointer();
         container.setRingImage (juce::ImageCache::getFromMemory (BinaryData::gradpitch96_png, BinaryData::gradpitch96_pngSize));
-        window.setBounds (200, 200, container.getWidth(), container.getHeight());
+        window.setBounds (topLeft.x, topLeft.y, container.getWidth(), container.getHeight());
         window.addAndMakeVisible (container);
         window.addToDesktop (0);
         window.setVisible (true);
@@ -125,18 +126,7 @@ struct KnobOnScreen
         pumpMessages (50);
     }
 
-    ~KnobOnScreen()
-    {
-        window.removeFromDesktop();
-        parkPointer();
-    }
-
-    // Real pointer events reach the window only when a test moves the pointer onto it.
-    static void parkPointer()
-    {
-        juce::Desktop::setMousePosition ({ 1500, 900 });
-        pumpMessages (20);
-    }
+    ~KnobOnScreen() { window.removeFromDesktop(); }
 
     Knob& knob() { return container.knob; }
 
@@ -342,7 +332,7 @@ TEST (PitchKnob, DragSnapsTo5CentsUnlessMicroPitchAndWheelNeverSnaps)
 
 TEST (RotaryKnob, DragHidesThePointerAndPutsItBackWhereThePressWas)
 {
-    KnobOnScreen<RotaryKnobSlider> screen (true, 0.0, 1.0);
+    KnobOnScreen<RotaryKnobSlider> screen (true, 0.0, 1.0, 0.0, { 1300, 700 });
     auto& knob = screen.knob();
     Mouse mouse (knob);
 
@@ -416,7 +406,7 @@ TEST (RotaryKnob, BubbleShowsTheValueOnPressStaysThroughTheDragAndFadesAfterRele
 
 TEST (RotaryKnob, HoverShowsABubbleAndLeavingShortensItsHold)
 {
-    KnobOnScreen<RotaryKnobSlider> screen (false, 0.0, 1.0);
+    KnobOnScreen<RotaryKnobSlider> screen (false, 0.0, 1.0, 0.0, { 1300, 200 });
     auto& knob = screen.knob();
     auto* peer = screen.window.getPeer();
     ASSERT_NE (peer, nullptr);
