@@ -4,6 +4,7 @@
 #include "editor/ToolBar.h"
 #include "editor/UserGuide.h"
 #include "engine/MultiPitchShifterAudioProcessor.h"
+#include "storage/Folders.h"
 
 #include <gtest/gtest.h>
 
@@ -655,6 +656,18 @@ TEST_F (ToolBarTest, BoxesAndMenusOpenWhenTheToolBarGoesDoNothing)
     // The library no longer calls the destroyed toolbar.
     library().setModified (true);
     library().loadPreset (0, true);
+
+    // "User guide" without a guide beside the module: the warning box names the folder, and
+    // goes with the toolbar.
+    ASSERT_FALSE (bundleFolder().getChildFile ("userguide.pdf").existsAsFile());
+    makeToolBar();
+    click (button (ToolBar::menuButtonId));
+    chooseFromMenu ("User guide");
+    ASSERT_TRUE (pumpUntil ([] { return dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent()) != nullptr; }));
+    EXPECT_EQ (juce::Component::getCurrentlyModalComponent()->getName(), "User Guide");
+    EXPECT_EQ (lookAndFeel.messages.strings.getLast(), "Can't find " + bundleFolder().getFullPathName());
+    toolbar.reset();
+    EXPECT_TRUE (pumpUntil ([] { return juce::Component::getCurrentlyModalComponent() == nullptr; }));
 }
 
 TEST_F (ToolBarTest, UpdateButtonSitsLeftOfTheMenuButtonAndReturnClicksIt)
