@@ -88,6 +88,26 @@ TEST (PopupBubble, HoldAndFadeTicks)
     EXPECT_EQ (runTicks (0, 250).goneTick, -1);
 }
 
+// The bubble's own 30 Hz timer drives the countdown: a bubble given a hold fades out by itself.
+TEST (PopupBubble, ItsTimerFadesItOutOnTheMessageLoop)
+{
+    Knob knob;
+    std::unique_ptr<PopupBubbleComponent> bubble;
+    int fadedOut = 0;
+    bubble = std::make_unique<PopupBubbleComponent> (knob.slider, false, [&] {
+        ++fadedOut;
+        bubble.reset();
+    });
+    bubble->setFadeTime (250);
+    bubble->setHoldTime (100);
+
+    for (int i = 0; i < 100 && bubble != nullptr; ++i)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+
+    EXPECT_EQ (bubble, nullptr);
+    EXPECT_EQ (fadedOut, 1);
+}
+
 TEST (PopupBubble, StartsSteadyAndResetFadeStopsAFade)
 {
     Knob knob;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 
 namespace
 {
@@ -300,6 +301,52 @@ TEST (MainLookAndFeel, AlertBoxIconsAreCutOutAndTextMovesRight)
     }
     EXPECT_FALSE (imageContains (img, img.getBounds(), Palette::warningIcon));
     EXPECT_FALSE (imageContains (img, img.getBounds(), Palette::infoIcon));
+}
+
+// The message starts 15 pixels below the text area's top, at its left edge without an icon
+// and 80 pixels further right with one.
+TEST (MainLookAndFeel, AlertBoxTextPlacement)
+{
+    MainLookAndFeel lf;
+    const juce::Rectangle<int> textArea (20, 40, 300, 100);
+    std::map<int, int> lefts;
+
+    for (const auto type : { juce::MessageBoxIconType::NoIcon, juce::MessageBoxIconType::InfoIcon })
+    {
+        juce::AlertWindow window ("t", "m", type);
+        window.setBounds (0, 0, 400, 200);
+
+        juce::AttributedString text;
+        text.append ("IIII", juce::Font (juce::FontOptions (16.0f)), Palette::text);
+        juce::TextLayout layout;
+        layout.createLayout (text, 200.0f);
+
+        auto img = blank (400, 200);
+        {
+            juce::Graphics g (img);
+            lf.drawAlertBox (g, window, textArea, layout);
+        }
+
+        int left = 400, top = 200;
+        for (int y = 0; y < 200; ++y)
+            for (int x = 100; x < 400; ++x)
+                if (near (img.getPixelAt (x, y), Palette::text, 60))
+                    left = std::min (left, x), top = std::min (top, y);
+        if (type == juce::MessageBoxIconType::NoIcon)
+            for (int y = 0; y < 200; ++y)
+                for (int x = 0; x < 100; ++x)
+                    if (near (img.getPixelAt (x, y), Palette::text, 60))
+                        left = std::min (left, x), top = std::min (top, y);
+
+        // The glyphs' own side bearing and ascent leave a few pixels.
+        const int expectedLeft = type == juce::MessageBoxIconType::NoIcon ? 20 : 100;
+        EXPECT_GE (left, expectedLeft) << (int) type;
+        EXPECT_LE (left, expectedLeft + 8) << (int) type;
+        EXPECT_GE (top, 55) << (int) type;
+        EXPECT_LE (top, 55 + 8) << (int) type;
+        lefts[(int) type] = left;
+    }
+    EXPECT_EQ (lefts[(int) juce::MessageBoxIconType::InfoIcon] - lefts[(int) juce::MessageBoxIconType::NoIcon], 80);
 }
 
 // The look-and-feel's own alert window: 30-pixel buttons with 16-pixel text, drawn by drawAlertBox.
