@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/keysym.h>
 
 #include <cmath>
@@ -201,6 +202,72 @@ juce::Point<int> toolbarPoint (const HostWindow& window, int x, float scale = 1.
 }
 
 int scaled (int logical, float scale) { return juce::roundToInt ((float) logical * scale); }
+
+// The screen's pixels in an area, as the X server shows them.
+juce::Image grabScreen (juce::Rectangle<int> area)
+{
+    Display* display = XOpenDisplay (nullptr);
+    if (display == nullptr)
+        return {};
+    juce::Image result (juce::Image::RGB, area.getWidth(), area.getHeight(), true);
+    if (XImage* x = XGetImage (display, DefaultRootWindow (display), area.getX(), area.getY(),
+                               (unsigned int) area.getWidth(), (unsigned int) area.getHeight(), AllPlanes, ZPixmap))
+    {
+        for (int y = 0; y < area.getHeight(); ++y)
+            for (int x0 = 0; x0 < area.getWidth(); ++x0)
+            {
+                const auto p = XGetPixel (x, x0, y);
+                result.setPixelAt (x0, y, juce::Colour ((juce::uint8) ((p >> 16) & 0xff), (juce::uint8) ((p >> 8) & 0xff),
+                                                        (juce::uint8) (p & 0xff)));
+            }
+        XDestroyImage (x);
+    }
+    XCloseDisplay (display);
+    return result;
+}
+
+// How many clearly green pixels a toolbar button shows: the active slot's letter is green.
+int greenPixelsOfButton (const HostWindow& window, int x)
+{
+    const auto b = window.screenBounds();
+    const auto image = grabScreen ({ b.getX() + x, b.getY() + 1, 22, 22 });
+    int green = 0;
+    for (int py = 0; py < image.getHeight(); ++py)
+        for (int px = 0; px < image.getWidth(); ++px)
+        {
+            const auto c = image.getPixelAt (px, py);
+            green += (c.getGreen() > c.getRed() + 60 && c.getGreen() > c.getBlue() + 60) ? 1 : 0;
+        }
+    return green;
+}
+
+// Pixels that differ between two grabs of the same area: a menu or a box over the window.
+int changedPixels (const juce::Image& a, const juce::Image& b)
+{
+    int changed = 0;
+    for (int y = 0; y < juce::jmin (a.getHeight(), b.getHeight()); ++y)
+        for (int x = 0; x < juce::jmin (a.getWidth(), b.getWidth()); ++x)
+            changed += a.getPixelAt (x, y) != b.getPixelAt (x, y) ? 1 : 0;
+    return changed;
+}
+
+// Clicks a toolbar button and waits until at least this many pixels of the window changed (a
+// menu, a box or the name field appeared); false when nothing did.
+bool clickAndWaitForChange (XInput& input, const HostWindow& window, int x, int pixels = 2000)
+{
+    const auto before = grabScreen (window.screenBounds());
+    input.click (toolbarPoint (window, x));
+    return pumpUntil ([&] { return changedPixels (before, grabScreen (window.screenBounds())) > pixels; }, 5000);
+}
+
+juce::File userPresetFile (const TestHome::Scoped& home, const juce::String& name)
+{
+    return home.presetsFolder().getChildFile (name + ".preset");
+}
+
+// Toolbar x positions for a 1050-wide editor.
+constexpr int presetButtonX = 47, saveAsButtonX = 471, deleteButtonX = 494, slotAButtonX = 627, slotBButtonX = 671,
+              menuButtonX = editorWidth - 22;
 } // namespace
 
 TEST (EditorHost, OpensAtTheEditorsOwnSize)
@@ -251,7 +318,7 @@ TEST (EditorHost, TwoEditorsShareTheDesktopScale)
     // Resize 100 % from the first editor's main menu brings both back; the choice is saved.
     XInput input;
     ASSERT_TRUE (input.ok());
-    input.click (toolbarPoint (one, editorWidth - 22, 1.25f));
+    input.click (toolbarPoint (one, menuButtonX, 1.25f));
     pump (300);
     input.key (XK_Down); // "75%" (the "Resize" header above it takes no selection)
     input.key (XK_Down); // "100%"
@@ -264,4 +331,99 @@ TEST (EditorHost, TwoEditorsShareTheDesktopScale)
     one.close();
     first.reset();
     EXPECT_TRUE (readSettings (home).contains ("\"Scale\": \"1.0\"")) << readSettings (home);
+}
+
+// The host closes the window while the main menu or the preset menu is open: the menu goes
+// with it, and keys that would have chosen an item reach nothing.
+TEST (EditorHost, ClosingWithAMenuOpen)
+{
+    const TestHome::Scoped home;
+    auto instance = load();
+    ASSERT_NE (instance, nullptr);
+    auto* program = HostKit::findParameterByName (*instance, "Program");
+    ASSERT_NE (program, nullptr);
+    const auto programBefore = program->getValue();
+
+    XInput input;
+    ASSERT_TRUE (input.ok());
+    for (const int button : { menuButtonX, presetButtonX })
+    {
+        auto window = std::make_unique<HostWindow> (*instance, juce::Point<int> { 20, 20 });
+        ASSERT_NE (window->get(), nullptr);
+        EXPECT_TRUE (clickAndWaitForChange (input, *window, button)) << "no menu opened";
+        window.reset();
+        pump (300);
+        // Keys that would pick "75%" or a factory preset from a menu left behind.
+        input.key (XK_Down);
+        input.key (XK_Down);
+        input.key (XK_Down);
+        input.key (XK_Return);
+        pump (200);
+    }
+    EXPECT_EQ (program->getValue(), programBefore);
+
+    HostWindow again (*instance, { 20, 20 });
+    ASSERT_NE (again.get(), nullptr);
+    EXPECT_EQ (again.get()->getWidth(), editorWidth); // no Resize item ran
+    EXPECT_EQ (again.get()->getHeight(), editorHeight);
+}
+
+// The host closes the window while the box asking to delete a user preset is open: the box
+// goes with it, and the preset stays.
+TEST (EditorHost, ClosingWithTheDeleteBoxOpen)
+{
+    const TestHome::Scoped home;
+    auto instance = load();
+    ASSERT_NE (instance, nullptr);
+    XInput input;
+    ASSERT_TRUE (input.ok());
+
+    auto window = std::make_unique<HostWindow> (*instance, juce::Point<int> { 20, 20 });
+    ASSERT_NE (window->get(), nullptr);
+
+    // Save as: the name field starts with "New preset"; Return saves it as a user preset.
+    ASSERT_TRUE (clickAndWaitForChange (input, *window, saveAsButtonX, 300)) << "no name entry";
+    input.key (XK_Return);
+    ASSERT_TRUE (pumpUntil ([&] { return userPresetFile (home, "New preset").existsAsFile(); }))
+        << "the name entry did not save a preset";
+
+    ASSERT_TRUE (clickAndWaitForChange (input, *window, deleteButtonX)) << "no box opened";
+    window.reset();
+    pump (300);
+    input.key (XK_Return); // "Delete" on a box left behind
+    pump (300);
+    EXPECT_TRUE (userPresetFile (home, "New preset").existsAsFile());
+
+    HostWindow again (*instance, { 20, 20 });
+    ASSERT_NE (again.get(), nullptr);
+    EXPECT_EQ (again.get()->getWidth(), editorWidth);
+}
+
+// A window opened again while slot B is the current comparison slot shows B as the active one.
+TEST (EditorHost, ReopeningWithSlotBCurrent)
+{
+    const TestHome::Scoped home;
+    auto instance = load();
+    ASSERT_NE (instance, nullptr);
+    XInput input;
+    ASSERT_TRUE (input.ok());
+
+    auto window = std::make_unique<HostWindow> (*instance, juce::Point<int> { 20, 20 });
+    ASSERT_NE (window->get(), nullptr);
+    EXPECT_TRUE (pumpUntil ([&] { return greenPixelsOfButton (*window, slotAButtonX) > 10; }));
+    EXPECT_EQ (greenPixelsOfButton (*window, slotBButtonX), 0);
+
+    input.click (toolbarPoint (*window, slotBButtonX));
+    input.moveTo ({ 1500, 900 }); // a button under the pointer shows its hover colour instead
+    EXPECT_TRUE (pumpUntil ([&] { return greenPixelsOfButton (*window, slotBButtonX) > 10; }));
+    EXPECT_EQ (greenPixelsOfButton (*window, slotAButtonX), 0);
+    window.reset();
+    pump (200);
+
+    HostWindow again (*instance, { 20, 20 });
+    ASSERT_NE (again.get(), nullptr);
+    EXPECT_EQ (again.get()->getWidth(), editorWidth);
+    EXPECT_EQ (again.get()->getHeight(), editorHeight);
+    EXPECT_TRUE (pumpUntil ([&] { return greenPixelsOfButton (again, slotBButtonX) > 10; }));
+    EXPECT_EQ (greenPixelsOfButton (again, slotAButtonX), 0);
 }
