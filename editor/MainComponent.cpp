@@ -9,6 +9,8 @@
 
 #include "BinaryData.h"
 
+#include <tuple>
+
 // Embedded images come through the image cache, decoded once for every panel and editor.
 #define MORVALENT_IMAGE(name) juce::ImageCache::getFromMemory (BinaryData::name, BinaryData::name##Size)
 

@@ -12,6 +12,7 @@
 #include "BinaryData.h"
 
 #include <cmath>
+#include <utility>
 
 // Embedded images come through the image cache, so both voice panels share one decoded copy.
 #define MORVALENT_IMAGE(name) juce::ImageCache::getFromMemory (BinaryData::name, BinaryData::name##Size)
