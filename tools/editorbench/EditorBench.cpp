@@ -45,12 +45,29 @@ double median (std::vector<double> v)
 void pump (int milliseconds) { juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds); }
 
 // Sits on top of the editor and paints nothing; what it is asked to paint is what the window
-// repaints.
+// repaints. Besides the bounds of each pass it notes whether the pass reached any 8 x 8 tile of
+// the window that lies clear of the allowed areas (the meters).
 struct RepaintProbe : juce::Component
 {
     RepaintProbe() { setInterceptsMouseClicks (false, false); }
-    void paint (juce::Graphics& g) override { painted = painted.getUnion (g.getClipBounds()); }
+
+    void paint (juce::Graphics& g) override
+    {
+        painted = painted.getUnion (g.getClipBounds());
+        for (int y = 0; y < getHeight(); y += 8)
+            for (int x = 0; x < getWidth(); x += 8)
+            {
+                const juce::Rectangle<int> tile (x, y, 8, 8);
+                const bool allowedTile = std::any_of (allowed.begin(), allowed.end(),
+                                                      [&] (auto& a) { return a.intersects (tile); });
+                if (! allowedTile && g.clipRegionIntersects (tile))
+                    outside = true;
+            }
+    }
+
+    std::vector<juce::Rectangle<int>> allowed;
     juce::Rectangle<int> painted;
+    bool outside = false;
 };
 
 // The host's side: a desktop window holding the editor, which notes when it was first painted
@@ -245,9 +262,8 @@ int main()
         editor->stopTimer(); // the frames below are driven one at a time
         std::vector<juce::Component*> meters;
         collectMeters (*editor, meters);
-        juce::Rectangle<int> meterArea;
         for (auto* m : meters)
-            meterArea = meterArea.getUnion (frame->getLocalArea (m, m->getLocalBounds()));
+            frame->probe.allowed.push_back (frame->getLocalArea (m, m->getLocalBounds()).expanded (1));
 
         double phase = 0.0;
         std::vector<double> poll, paintTimes;
@@ -257,6 +273,7 @@ int main()
         {
             playBlock (processor, -40.0f + 38.0f * (float) (0.5 + 0.5 * std::sin (i * 0.3)), phase);
             frame->probe.painted = {};
+            frame->probe.outside = false;
             frame->painted = false;
             const auto start = Clock::now();
             editor->timerCallback();
@@ -267,7 +284,7 @@ int main()
                 paintTimes.push_back (paintMs);
                 ++frames;
             }
-            if (meterArea.expanded (1).contains (frame->probe.painted))
+            if (paintMs >= 0.0 && ! frame->probe.outside)
                 ++meterOnlyFrames;
             else if (std::getenv ("MORVALENT_BENCH_DEBUG") != nullptr)
                 std::printf ("    frame %d repainted %s\n", i, frame->probe.painted.toString().toRawUTF8());
@@ -275,8 +292,8 @@ int main()
         }
         std::printf ("  meter frame (30 Hz, moving levels): poll %.3f ms + repaint %.3f ms (medians of %d frames)\n",
                      median (poll), median (paintTimes), frames);
-        std::printf ("  %d of 120 frames repainted only the two meters (%d,%d %dx%d of the 1050x242 window)\n",
-                     meterOnlyFrames, meterArea.getX(), meterArea.getY(), meterArea.getWidth(), meterArea.getHeight());
+        std::printf ("  %d of 120 frames repainted only the two meters (%d meters; nothing outside them was painted)\n",
+                     meterOnlyFrames, (int) meters.size());
         printImageMemory();
         frame.reset();
         processor.releaseResources();
