@@ -98,6 +98,13 @@ protected:
         window.setBounds (100, 100, 1050, 242);
         window.addToDesktop (0);
         window.setVisible (true);
+        // The process must hold the display's focus: menus close in a process that does not.
+        // Wait for the display's answer, so that it does not move the focus later in the test.
+        window.setWantsKeyboardFocus (true);
+        pump();
+        window.grabKeyboardFocus();
+        pumpUntil ([this] { return window.getPeer() != nullptr && window.getPeer()->isFocused(); });
+        pump (50);
         makeToolBar();
         pump();
     }
