@@ -1,5 +1,7 @@
 #pragma once
 
+#include "DesktopOpener.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 // Opens "userguide.pdf" of the bundle folder with the desktop's opener. When the file is
@@ -9,8 +11,3 @@
 
 // The same, looking in the given folder.
 [[nodiscard]] juce::ScopedMessageBox openUserGuideIn (const juce::File& folder);
-
-// Starts a program found on PATH with the given arguments, without a shell, detached from
-// this process (its own session, input and output on /dev/null). Returns false when the
-// program cannot be found or started.
-bool startDetachedProcess (const juce::String& program, const juce::StringArray& arguments);
