@@ -267,7 +267,6 @@ int main()
 
         double phase = 0.0;
         std::vector<double> poll, paintTimes;
-        juce::Rectangle<int> repainted;
         int frames = 0, meterOnlyFrames = 0;
         for (int i = 0; i < 120; ++i)
         {
@@ -288,7 +287,6 @@ int main()
                 ++meterOnlyFrames;
             else if (std::getenv ("MORVALENT_BENCH_DEBUG") != nullptr)
                 std::printf ("    frame %d repainted %s\n", i, frame->probe.painted.toString().toRawUTF8());
-            repainted = repainted.getUnion (frame->probe.painted);
         }
         std::printf ("  meter frame (30 Hz, moving levels): poll %.3f ms + repaint %.3f ms (medians of %d frames)\n",
                      median (poll), median (paintTimes), frames);
