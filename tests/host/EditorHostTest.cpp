@@ -11,6 +11,7 @@
 #include <X11/keysym.h>
 
 #include <cmath>
+#include <set>
 
 namespace
 {
@@ -32,7 +33,7 @@ void pump (int milliseconds)
 
 // Pumps until the condition holds or the time is up.
 template <typename Condition>
-bool pumpUntil (Condition condition, int milliseconds = 3000)
+bool pumpUntil (Condition condition, int milliseconds = 10000)
 {
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
     while (! condition())
@@ -251,13 +252,29 @@ int changedPixels (const juce::Image& a, const juce::Image& b)
     return changed;
 }
 
+// Waits until the plug-in has drawn its window: the panel's middle row shows many colours.
+void waitUntilDrawn (const HostWindow& window)
+{
+    const auto b = window.screenBounds();
+    EXPECT_TRUE (pumpUntil ([&]
+                            {
+                                const auto row = grabScreen ({ b.getX(), b.getCentreY(), b.getWidth(), 1 });
+                                std::set<juce::uint32> colours;
+                                for (int x = 0; x < row.getWidth(); ++x)
+                                    colours.insert (row.getPixelAt (x, 0).getARGB());
+                                return colours.size() > 20;
+                            }))
+        << "the editor never drew";
+}
+
 // Clicks a toolbar button and waits until at least this many pixels of the window changed (a
 // menu, a box or the name field appeared); false when nothing did.
 bool clickAndWaitForChange (XInput& input, const HostWindow& window, int x, int pixels = 2000)
 {
+    waitUntilDrawn (window);
     const auto before = grabScreen (window.screenBounds());
     input.click (toolbarPoint (window, x));
-    return pumpUntil ([&] { return changedPixels (before, grabScreen (window.screenBounds())) > pixels; }, 5000);
+    return pumpUntil ([&] { return changedPixels (before, grabScreen (window.screenBounds())) > pixels; });
 }
 
 juce::File userPresetFile (const TestHome::Scoped& home, const juce::String& name)
