@@ -197,6 +197,16 @@ void printImageMemory()
                  used, all, (double) usedBytes / (1024.0 * 1024.0), all, (double) allBytes / (1024.0 * 1024.0));
 }
 
+// Opening an editor may start its update check: no request of this tool leaves the machine.
+// Every request goes through a "proxy" on a closed local port and fails at once.
+void keepRequestsLocal()
+{
+    for (const char* name : { "http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY" })
+        ::setenv (name, "http://127.0.0.1:9", 1);
+    for (const char* name : { "no_proxy", "NO_PROXY" })
+        ::setenv (name, "127.0.0.1,localhost,::1", 1);
+}
+
 int ignoreXError (Display*, XErrorEvent*) { return 0; }
 } // namespace
 
@@ -204,6 +214,7 @@ int main()
 {
     ::XInitThreads();
     ::XSetErrorHandler (ignoreXError);
+    keepRequestsLocal();
     if (std::getenv ("DISPLAY") == nullptr)
     {
         std::fprintf (stderr, "MorvalentEditorBench: no X display; run it under xvfb-run\n");
