@@ -677,7 +677,7 @@ TEST_F (ToolBarTest, BoxesAndMenusOpenWhenTheToolBarGoesDoNothing)
     EXPECT_TRUE (pumpUntil ([] { return juce::Component::getCurrentlyModalComponent() == nullptr; }));
 }
 
-TEST_F (ToolBarTest, UpdateButtonSitsLeftOfTheMenuButtonAndReturnClicksIt)
+TEST_F (ToolBarTest, UpdateButtonSitsLeftOfTheMenuButtonWithReturnAsItsShortcut)
 {
     int clicks = 0;
     toolbar->showUpdateButton ("Version 1.0.2 is available", [&] { ++clicks; });
