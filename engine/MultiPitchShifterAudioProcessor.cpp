@@ -1,5 +1,7 @@
 #include "MultiPitchShifterAudioProcessor.h"
 
+#include "../editor/PluginEditor.h"
+
 #include "../dsp/DspHelpers.h"
 #include "../dsp/ParameterTexts.h"
 #include "../online/ProductInfo.h"
@@ -117,10 +119,9 @@ bool MultiPitchShifterAudioProcessor::acceptsMidi() const { return false; }
 bool MultiPitchShifterAudioProcessor::producesMidi() const { return false; }
 bool MultiPitchShifterAudioProcessor::isMidiEffect() const { return false; }
 
-// Until the editor lands, the framework's generic editor shows the 32 parameters.
 juce::AudioProcessorEditor* MultiPitchShifterAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new MultiPitchShifterAudioProcessorEditor (*this);
 }
 
 bool MultiPitchShifterAudioProcessor::hasEditor() const { return true; }

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "CustomResizer.h"
+#include "MainComponent.h"
+#include "MainLookAndFeel.h"
+#include "ToolBar.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <memory>
+
+class MultiPitchShifterAudioProcessor;
+
+namespace Utils
+{
+class SettingsFile;
+}
+
+// The plug-in's window: the toolbar strip on top and the main panel, drawn at two thirds of
+// its laid-out size, below it. The window never changes its logical size; the user scales
+// the whole interface through the desktop-wide scale factor (Resize menu, corner grip).
+class MultiPitchShifterAudioProcessorEditor : public juce::AudioProcessorEditor,
+                                              public juce::Timer
+{
+public:
+    static constexpr int toolBarHeight = 24;
+    static constexpr float panelScale = 0.6666667f;
+
+    explicit MultiPitchShifterAudioProcessorEditor (MultiPitchShifterAudioProcessor&);
+    ~MultiPitchShifterAudioProcessorEditor() override;
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+    // Meter polling, 30 times a second.
+    void timerCallback() override;
+
+    // The About window and the update check come with the next editor work; these are
+    // where the toolbar's menu reaches them.
+    void showAboutWindow();
+    void checkForUpdates (bool automatic);
+
+    // The saved window scale, or 1.0 when the settings hold none or one the window cannot
+    // use (not a number, or outside what the Resize menu and the corner grip can set).
+    static float savedScale (const Utils::SettingsFile* settings);
+
+    ToolBar& getToolBar() noexcept { return toolbar; }
+    MainComponent& getMainPanel() noexcept { return mainPanel; }
+    CustomResizer* getResizer() const noexcept { return resizer.get(); }
+
+private:
+    void storeScale (float newScale);
+
+    MultiPitchShifterAudioProcessor& processor;
+    ToolBar toolbar;
+    MainComponent mainPanel;
+    std::unique_ptr<CustomResizer> resizer;
+    std::unique_ptr<juce::TooltipWindow> tooltipWindow;
+    MainLookAndFeel lookAndFeel;
+    float scale = 1.0f;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MultiPitchShifterAudioProcessorEditor)
+};

@@ -1,0 +1,8 @@
+# Read by ctest after the discovered test lists. Every test process shares one X display, and
+# only one window can hold its keyboard focus: a text editor loses its text entry, and an open
+# pop-up menu closes, when another process takes the focus (any click on a component that
+# wants the keyboard takes it). The editor tests therefore take turns through one resource
+# lock; they still run beside the unit and host tests.
+foreach(morvalent_test IN LISTS MorvalentEditorTests_TESTS)
+  set_tests_properties("${morvalent_test}" PROPERTIES RESOURCE_LOCK display_keyboard_focus)
+endforeach()

@@ -1,0 +1,151 @@
+#include "TestHome.h"
+#include "editor/PluginEditor.h"
+#include "engine/MultiPitchShifterAudioProcessor.h"
+#include "storage/SettingsFile.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace
+{
+// A processor with a home of its own, and its editor as the host would get it.
+struct EditorFixture
+{
+    explicit EditorFixture (const juce::var& storedScale = {})
+    {
+        if (! storedScale.isVoid())
+            processor->getSettings()->setValue ("Scale", storedScale);
+        editor.reset (dynamic_cast<MultiPitchShifterAudioProcessorEditor*> (processor->createEditor()));
+    }
+
+    ~EditorFixture()
+    {
+        editor.reset();
+        processor.reset();
+        juce::Desktop::getInstance().setGlobalScaleFactor (1.0f);
+    }
+
+    juce::String storedScale() const { return processor->getSettings()->getValue ("Scale", "(none)"); }
+
+    TestHome::Scoped home;
+    std::unique_ptr<MultiPitchShifterAudioProcessor> processor = std::make_unique<MultiPitchShifterAudioProcessor>();
+    std::unique_ptr<MultiPitchShifterAudioProcessorEditor> editor;
+};
+
+float desktopScale() { return juce::Desktop::getInstance().getGlobalScaleFactor(); }
+} // namespace
+
+// Only a number the Resize menu or the corner grip could have stored is used; anything else a
+// damaged or hand-edited file may hold opens the window at 100 %.
+TEST (PluginEditor, SavedScaleReadsOnlyUsableNumbers)
+{
+    const TestHome::Scoped home;
+    MultiPitchShifterAudioProcessor processor;
+    auto* settings = processor.getSettings();
+    EXPECT_FLOAT_EQ (MultiPitchShifterAudioProcessorEditor::savedScale (settings), 1.0f); // no value
+    EXPECT_FLOAT_EQ (MultiPitchShifterAudioProcessorEditor::savedScale (nullptr), 1.0f);
+
+    const struct
+    {
+        const char* stored;
+        float expected;
+    } cases[] = {
+        { "1.25", 1.25f }, { "0.75", 0.75f }, { "1.5", 1.5f }, { "1.1", 1.1f }, { " 1.25 ", 1.25f }, { "1", 1.0f },
+        { "0", 1.0f }, { "-1.25", 1.0f }, { "0.5", 1.0f }, { "1.6", 1.0f }, { "2", 1.0f }, { "1e9", 1.0f },
+        { "abc", 1.0f }, { "", 1.0f }, { "1.25abc", 1.0f }, { "nan", 1.0f }, { "inf", 1.0f }, { "-inf", 1.0f },
+    };
+    for (const auto& c : cases)
+    {
+        settings->setValue ("Scale", c.stored);
+        EXPECT_FLOAT_EQ (MultiPitchShifterAudioProcessorEditor::savedScale (settings), c.expected) << '"' << c.stored << '"';
+    }
+}
+
+TEST (PluginEditor, ToolbarOverTheScaledPanelWithTheGripInTheCorner)
+{
+    EditorFixture f;
+    ASSERT_NE (f.editor, nullptr);
+    auto& e = *f.editor;
+
+    EXPECT_EQ (e.getWidth(), 1050);
+    EXPECT_EQ (e.getHeight(), 242);
+    EXPECT_FALSE (e.isResizable());
+    EXPECT_EQ (e.getToolBar().getBounds(), juce::Rectangle<int> (0, 0, 1050, 24));
+    EXPECT_EQ (e.getMainPanel().getBounds(), juce::Rectangle<int> (0, 36, 1574, 326));
+    EXPECT_EQ (e.getMainPanel().getBoundsInParent(), juce::Rectangle<int> (0, 24, 1050, 218));
+    ASSERT_NE (e.getResizer(), nullptr);
+    EXPECT_EQ (e.getResizer()->getBounds(), juce::Rectangle<int> (1030, 222, 20, 20));
+    EXPECT_TRUE (e.getResizer()->isAlwaysOnTop());
+    EXPECT_EQ (e.getIndexOfChildComponent (e.getResizer()), e.getNumChildComponents() - 1);
+    EXPECT_TRUE (e.isTimerRunning());
+    EXPECT_EQ (e.getTimerInterval(), 33);
+
+    // The editor's look-and-feel is also the default for windows outside its tree, until it goes.
+    EXPECT_EQ (&juce::LookAndFeel::getDefaultLookAndFeel(), &e.getLookAndFeel());
+    EXPECT_NE (dynamic_cast<MainLookAndFeel*> (&e.getLookAndFeel()), nullptr);
+    f.editor.reset();
+    EXPECT_EQ (dynamic_cast<MainLookAndFeel*> (&juce::LookAndFeel::getDefaultLookAndFeel()), nullptr);
+    EXPECT_FLOAT_EQ (desktopScale(), 1.0f); // no saved scale
+}
+
+TEST (PluginEditor, OpensAtTheSavedScaleAndStoresTheGripsFactor)
+{
+    EditorFixture f (1.25);
+    EXPECT_FLOAT_EQ (desktopScale(), 1.25f);
+    // The logical size stays; only the desktop scale makes the window larger.
+    EXPECT_EQ (f.editor->getWidth(), 1050);
+    EXPECT_EQ (f.editor->getHeight(), 242);
+
+    f.editor->getResizer()->onResizeEnd (1.1f);
+    EXPECT_NEAR (f.storedScale().getDoubleValue(), 1.1, 1.0e-6);
+}
+
+// A stored scale the window cannot use opens it at 100 % and stays in the file untouched until
+// the user picks a scale.
+TEST (PluginEditor, UnusableSavedScaleOpensAt100PercentAndStaysUntilTheUserPicks)
+{
+    for (const char* stored : { "0", "-2", "abc", "nan", "1e30" })
+    {
+        juce::Desktop::getInstance().setGlobalScaleFactor (1.5f);
+        EditorFixture f { juce::var (stored) };
+        EXPECT_FLOAT_EQ (desktopScale(), 1.0f) << stored;
+        EXPECT_EQ (f.editor->getWidth(), 1050);
+        f.editor.reset();
+        EXPECT_EQ (f.storedScale(), stored);
+
+        EditorFixture again { juce::var (stored) };
+        again.editor->getResizer()->onResizeEnd (0.75f);
+        EXPECT_EQ (again.storedScale(), "0.75");
+    }
+}
+
+TEST (PluginEditor, CopyButtonsCopyOneVoiceToTheOther)
+{
+    EditorFixture f;
+    auto& state = *f.processor->getValueTreeState();
+    auto set = [&] (const char* id, float plain)
+    {
+        auto* p = state.getParameter (id);
+        p->setValueNotifyingHost (p->convertTo0to1 (plain));
+    };
+    auto plain = [&] (const char* id) { return state.getParameter (id)->convertFrom0to1 (state.getParameter (id)->getValue()); };
+
+    set ("pitch1", 0.5f);
+    set ("delay1", 250.0f);
+    set ("delay2", 40.0f);
+    auto* copy1To2 = dynamic_cast<juce::Button*> (f.editor->getToolBar().findChildWithID (ToolBar::copy1To2ButtonId));
+    auto* copy2To1 = dynamic_cast<juce::Button*> (f.editor->getToolBar().findChildWithID (ToolBar::copy2To1ButtonId));
+    ASSERT_NE (copy1To2, nullptr);
+    ASSERT_NE (copy2To1, nullptr);
+
+    copy1To2->triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    EXPECT_FLOAT_EQ (plain ("pitch2"), 0.5f);
+    EXPECT_FLOAT_EQ (plain ("delay2"), 250.0f);
+
+    set ("delay2", 40.0f);
+    copy2To1->triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    EXPECT_FLOAT_EQ (plain ("delay1"), 40.0f);
+}
