@@ -1,5 +1,8 @@
 #include "PluginEditor.h"
 
+#include "AboutWindow.h"
+#include "DesktopOpener.h"
+
 #include "../engine/MultiPitchShifterAudioProcessor.h"
 #include "../storage/SettingsFile.h"
 
@@ -87,10 +90,18 @@ MultiPitchShifterAudioProcessorEditor::MultiPitchShifterAudioProcessorEditor (Mu
 
 MultiPitchShifterAudioProcessorEditor::~MultiPitchShifterAudioProcessorEditor()
 {
+    // A request still waiting for the service ends now, so that the checker's worker stops
+    // at once when the checker goes below; its result is never presented.
+    versionChecker.cancel();
+
     resizer.reset();
     setLookAndFeel (nullptr);
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
     stopTimer();
+
+    // Its destructor runs the on-close function, which clears the pointer.
+    delete aboutWindow;
+    aboutWindow = nullptr;
 }
 
 void MultiPitchShifterAudioProcessorEditor::paint (juce::Graphics&)
@@ -121,15 +132,71 @@ void MultiPitchShifterAudioProcessorEditor::timerCallback()
 
 void MultiPitchShifterAudioProcessorEditor::showAboutWindow()
 {
-    // Not built yet: the About window comes with the next editor work. The menu item does
-    // nothing until then.
+    if (aboutWindow != nullptr)
+        return;
+
+    aboutWindow = new AboutWindow ([this] { aboutWindow = nullptr; });
+    aboutWindow->addToDesktop();
+    aboutWindow->centreAroundComponent (this, aboutWindow->getWidth(), aboutWindow->getHeight());
+    aboutWindow->setVisible (true);
 }
 
 void MultiPitchShifterAudioProcessorEditor::checkForUpdates (bool automatic)
 {
-    // Not built yet: neither the automatic check at opening nor the one the menu asks for
-    // runs until the editor's update check is built.
-    juce::ignoreUnused (automatic);
+    if (automatic && ! processor.getSharedData().mayCheckNow())
+        return;
+
+    toolbar.setCheckingForUpdates (true);
+    versionChecker.checkForLatestVersion ([this, automatic] (VersionChecking::VersionResult result)
+                                          {
+                                              auto copy = result;
+                                              checkForUpdatesCallback (copy, automatic);
+                                          });
+}
+
+void MultiPitchShifterAudioProcessorEditor::checkForUpdatesCallback (VersionChecking::VersionResult& result, bool automatic)
+{
+    // The download address comes from the web service's reply: it is opened only when it is a
+    // plain web address, and never through a shell.
+    const auto downloadUrl = result.downloadUrl;
+
+    if (automatic)
+    {
+        if (result.succeeded && downloadUrl.isNotEmpty())
+            toolbar.showUpdateButton (result.message, [this, downloadUrl]
+                                      {
+                                          openWebAddress (downloadUrl);
+                                          toolbar.hideUpdateButton();
+                                      });
+    }
+    else if (! result.succeeded)
+    {
+        messageBox = juce::AlertWindow::showScopedAsync (
+            juce::MessageBoxOptions::makeOptionsOk (juce::MessageBoxIconType::WarningIcon, juce::translate ("Error"),
+                                                    result.message, {}, this),
+            nullptr);
+    }
+    else if (result.isLatest || downloadUrl.isEmpty())
+    {
+        messageBox = juce::AlertWindow::showScopedAsync (
+            juce::MessageBoxOptions::makeOptionsOk (juce::MessageBoxIconType::InfoIcon, juce::translate ("Check for updates"),
+                                                    result.message, {}, this),
+            nullptr);
+    }
+    else
+    {
+        messageBox = juce::AlertWindow::showScopedAsync (
+            juce::MessageBoxOptions::makeOptionsOkCancel (juce::MessageBoxIconType::InfoIcon,
+                                                          juce::translate ("Check for updates"), result.message,
+                                                          "Download", "Ok", this),
+            [downloadUrl] (int choice)
+            {
+                if (choice == 1)
+                    openWebAddress (downloadUrl);
+            });
+    }
+
+    toolbar.setCheckingForUpdates (false);
 }
 
 void MultiPitchShifterAudioProcessorEditor::storeScale (float newScale)

@@ -5,10 +5,13 @@
 #include "MainLookAndFeel.h"
 #include "ToolBar.h"
 
+#include "../online/VersionChecking.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <memory>
 
+class AboutWindow;
 class MultiPitchShifterAudioProcessor;
 
 namespace Utils
@@ -34,10 +37,15 @@ public:
     // Meter polling, 30 times a second.
     void timerCallback() override;
 
-    // The About window and the update check come with the next editor work; these are
-    // where the toolbar's menu reaches them.
+    // Opens the About window, unless one is open already.
     void showAboutWindow();
+
+    // Asks the web service for a newer version. An automatic check (when the editor opens)
+    // runs only when no instance on the machine has checked in the last 6 hours.
     void checkForUpdates (bool automatic);
+    // Presents a check's result: after an automatic check only a newer version with a link
+    // shows, as the toolbar's update button; a check the user asked for always gets a box.
+    void checkForUpdatesCallback (VersionChecking::VersionResult& result, bool automatic);
 
     // The saved window scale, or 1.0 when the settings hold none or one the window cannot
     // use (not a number, or outside what the Resize menu and the corner grip can set).
@@ -56,6 +64,9 @@ private:
     std::unique_ptr<CustomResizer> resizer;
     std::unique_ptr<juce::TooltipWindow> tooltipWindow;
     MainLookAndFeel lookAndFeel;
+    AboutWindow* aboutWindow = nullptr; // deletes itself when closed and clears this on the way
+    VersionChecking versionChecker;
+    juce::ScopedMessageBox messageBox; // a new box replaces (dismisses) the one before
     float scale = 1.0f;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MultiPitchShifterAudioProcessorEditor)

@@ -2,11 +2,16 @@
 #include "XKeyInput.h"
 
 #include "editor/AboutWindow.h"
+#include "editor/PluginEditor.h"
+#include "engine/MultiPitchShifterAudioProcessor.h"
 #include "editor/MainLookAndFeel.h"
 #include "editor/Palette.h"
 #include "online/ProductInfo.h"
 
 #include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
 
 
 namespace
@@ -205,4 +210,87 @@ TEST_F (AboutWindowTest, MakersLogoOpensTheSiteThroughTheOpener)
     pump (50);
     EXPECT_EQ (opener.opened (3000), juce::StringArray { websiteUrl() });
     EXPECT_NE (window.getComponent(), nullptr);
+}
+
+namespace
+{
+std::vector<AboutWindow*> aboutWindows()
+{
+    std::vector<AboutWindow*> windows;
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* w = dynamic_cast<AboutWindow*> (desktop.getComponent (i)))
+            windows.push_back (w);
+    return windows;
+}
+
+// Chooses an item of the editor's main menu, as the user would.
+void chooseFromMainMenu (MultiPitchShifterAudioProcessorEditor& editor, const juce::String& item)
+{
+    editor.getToolBar().onMenuClicked();
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* menu = desktop.getComponent (i); menu != nullptr && menu->getName() == "menu")
+            for (auto* row : menu->getChildren())
+                if (auto* handler = row->getAccessibilityHandler(); handler != nullptr && handler->getTitle() == item)
+                    handler->getActions().invoke (juce::AccessibilityActionType::press);
+    pump (100);
+}
+
+struct EditorWithAbout
+{
+    EditorWithAbout()
+    {
+        editor.reset (dynamic_cast<MultiPitchShifterAudioProcessorEditor*> (processor->createEditor()));
+        editor->setTopLeftPosition (300, 300);
+        editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+        editor->setVisible (true);
+        pump (50);
+    }
+
+    ~EditorWithAbout()
+    {
+        editor.reset();
+        processor.reset();
+        juce::Desktop::getInstance().setGlobalScaleFactor (1.0f);
+    }
+
+    TestHome::Scoped home;
+    std::unique_ptr<MultiPitchShifterAudioProcessor> processor = std::make_unique<MultiPitchShifterAudioProcessor>();
+    std::unique_ptr<MultiPitchShifterAudioProcessorEditor> editor;
+};
+} // namespace
+
+// "About" opens one window, centred on the editor; choosing it again while it is open does
+// nothing; once closed, it opens afresh; closing the editor closes it.
+TEST (AboutWindowFromTheEditor, OneAtATimeAndClosedWithTheEditor)
+{
+    EditorWithAbout e;
+    chooseFromMainMenu (*e.editor, "About");
+    ASSERT_EQ (aboutWindows().size(), 1u);
+    juce::Component::SafePointer<AboutWindow> first (aboutWindows().front());
+    auto* shown = first.getComponent();
+    ASSERT_NE (shown, nullptr);
+    EXPECT_TRUE (shown->isVisible());
+    EXPECT_EQ (first->getScreenBounds().getCentre(), e.editor->getScreenBounds().getCentre());
+    EXPECT_EQ (&first->getLookAndFeel(), &e.editor->getLookAndFeel());
+
+    first->setTopLeftPosition (10, 10);
+    e.editor->showAboutWindow();
+    ASSERT_EQ (aboutWindows().size(), 1u);
+    EXPECT_EQ (aboutWindows().front(), first.getComponent());
+    EXPECT_EQ (first->getScreenPosition(), juce::Point<int> (10, 10)); // neither moved nor raised
+
+    first->getOkButton().triggerClick();
+    pump (50);
+    EXPECT_EQ (first.getComponent(), nullptr);
+    EXPECT_TRUE (aboutWindows().empty());
+
+    e.editor->showAboutWindow();
+    ASSERT_EQ (aboutWindows().size(), 1u);
+    juce::Component::SafePointer<AboutWindow> second (aboutWindows().front());
+
+    e.editor.reset();
+    EXPECT_EQ (second.getComponent(), nullptr);
+    EXPECT_TRUE (aboutWindows().empty());
 }
