@@ -298,9 +298,9 @@ void updateMeter (juce::SmoothedValue<float>& meter, float level) noexcept
 void clipCircular (float* channel, int length, int start, int n, float low, float high) noexcept
 {
     const int first = std::min (n, length - start);
-    juce::FloatVectorOperations::clip (channel + start, channel + start, low, high, first);
+    clipSamples (channel + start, first, low, high);
     if (n > first)
-        juce::FloatVectorOperations::clip (channel, channel, low, high, n - first);
+        clipSamples (channel, n - first, low, high);
 }
 } // namespace
 
@@ -435,6 +435,12 @@ void MultiPitchShifterAudioProcessor::processBlockPiece (juce::AudioBuffer<float
 
     for (int ch = ins; ch < outs; ++ch)
         buffer.clear (ch, 0, n);
+
+    // A host's sample that is not a finite number is silence, on the dry path and into the
+    // delay line alike.
+    if (! buffer.hasBeenCleared())
+        for (int ch = 0; ch < ins; ++ch)
+            silenceNonFinite (buffer.getWritePointer (ch), n);
 
     for (auto* meter : { &inputLevelLeft, &inputLevelRight, &outputLevelLeft, &outputLevelRight })
         meter->skip (n);
@@ -596,7 +602,7 @@ void MultiPitchShifterAudioProcessor::processBlockPiece (juce::AudioBuffer<float
     writePosition = (writePosition + n) % delayLineLength;
 
     for (int ch = 0; ch < outs; ++ch)
-        juce::FloatVectorOperations::clip (buffer.getWritePointer (ch), buffer.getReadPointer (ch), -2.0f, 2.0f, n);
+        clipSamples (buffer.getWritePointer (ch), n, -2.0f, 2.0f);
 }
 
 void MultiPitchShifterAudioProcessor::addFeedback (float* const* outputs, const float* feedback, float* const* into,
@@ -613,9 +619,9 @@ void MultiPitchShifterAudioProcessor::addFeedback (float* const* outputs, const 
             const float v = feedback[k] * outputs[k][j];
             if (into == nullptr)
                 for (int ch = 0; ch < lineCount; ++ch)
-                    lines[ch][index] += v;
+                    lines[ch][index] = addFedBack (lines[ch][index], v);
             else
-                into[k][index] += v;
+                into[k][index] = addFedBack (into[k][index], v);
         }
     }
 }
@@ -684,11 +690,11 @@ void MultiPitchShifterAudioProcessor::processShifters (juce::AudioBuffer<float>&
                 if (intoBoth)
                 {
                     for (int ch = 0; ch < feedbackChannels; ++ch)
-                        lines[ch][index] += feedback[k] * s;
+                        lines[ch][index] = addFedBack (lines[ch][index], feedback[k] * s);
                 }
                 else
                 {
-                    feedbackInto[k][index] += feedback[k] * s;
+                    feedbackInto[k][index] = addFedBack (feedbackInto[k][index], feedback[k] * s);
                 }
             }
         }
