@@ -35,7 +35,8 @@ DEV_LIBS=(libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev
   build-essential cmake ninja-build pkgconf ca-certificates \
   "${DEV_LIBS[@]}" \
   libgtest-dev libgmock-dev \
-  xvfb xauth clang libclang-rt-dev python3
+  xvfb xauth clang libclang-rt-dev python3 \
+  ladspa-sdk # pluginval (scripts/pluginval.sh) includes ladspa.h
 
 JUCE_VERSION=8.0.6
 installed_juce_version() {
