@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 void panGains (const float* pan, float* left, float* right) noexcept
 {
@@ -44,6 +45,21 @@ float meterLevel (float peak) noexcept
             return level;
     }
     return -100.0f;
+}
+
+void silenceNonFinite (float* samples, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        samples[i] = std::abs (samples[i]) <= std::numeric_limits<float>::max() ? samples[i] : 0.0f;
+}
+
+void clipSamples (float* samples, int n, float low, float high) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        const float v = samples[i];
+        samples[i] = v == v ? std::min (std::max (v, low), high) : 0.0f;
+    }
 }
 
 namespace

@@ -40,3 +40,27 @@ float levelGain (float dB) noexcept;
 
 // Peak to meter dB: -100 for silence or anything quieter.
 float meterLevel (float peak) noexcept;
+
+// The delay line is clipped to [-2, 2] only after each block, so a loop that feeds back more
+// than it takes in (short delays, feedback into both sides) grows without bound within one
+// long block and would overflow into infinities, which turn into NaN downstream. What is fed
+// back is therefore held within +-2^32: far above anything but such a runaway, which the clips
+// bring back to full scale anyway, and far enough below the float range that the reads,
+// filters, splice correlations (products of two samples) and gains after it stay finite.
+constexpr float feedbackHeadroom = 4294967296.0f;
+
+// A delay-line sample plus what is fed back into it, held within the headroom.
+inline float addFedBack (float lineSample, float fedBack) noexcept
+{
+    const float sum = lineSample + fedBack;
+    if (std::abs (sum) <= feedbackHeadroom)
+        return sum;
+    return sum > 0.0f ? feedbackHeadroom : (sum < 0.0f ? -feedbackHeadroom : 0.0f); // NaN: silence
+}
+
+// Sets every sample that is not a finite number to 0.
+void silenceNonFinite (float* samples, int n) noexcept;
+
+// Clips n samples in place to [low, high]. A sample that is not a number becomes 0 (the
+// framework's vector clip keeps it in some lanes and turns it into `high` in others).
+void clipSamples (float* samples, int n, float low, float high) noexcept;

@@ -97,6 +97,14 @@ public:
             p = parameter->getValue();
         }
 
+        // A host may write a value that is not a number (the framework passes it on): it is
+        // no value at all, and the cache keeps the last one.
+        if (! std::isfinite (p))
+        {
+            changedThisBlock = false;
+            return;
+        }
+
         if (forceUpdate || p != normalised)
         {
             previousNormalised = normalised;

@@ -162,6 +162,17 @@ void ShifterProcessor::updateHicut() noexcept
     hicutCoefficients = juce::IIRCoefficients::makeLowPass (voiceSampleRate, frequency);
 }
 
+void ShifterProcessor::clearRunawayHicut() noexcept
+{
+    // Each filter alone is stable, but its state is kept across changes of the coefficients,
+    // and a host that switches the cut-off between its extremes every few samples makes that
+    // state grow (about twofold per sample at worst) into infinities and then NaN, which a
+    // recursion never forgets. Nothing the delay line can hold drives it anywhere near this.
+    constexpr float limit = 1099511627776.0f; // 2^40
+    if (! (std::abs (hicutState1) <= limit && std::abs (hicutState2) <= limit))
+        hicutState1 = hicutState2 = 0.0f;
+}
+
 void ShifterProcessor::updateParameters() noexcept
 {
     for (auto* cache : ownCaches)
@@ -183,6 +194,7 @@ void ShifterProcessor::updateParameters() noexcept
 
     if (hicutCache.changedThisBlock)
         updateHicut();
+    clearRunawayHicut();
 
     if (flangeCache.changedThisBlock)
         resetHeads();

@@ -109,6 +109,7 @@ public:
 private:
     juce::String idFor (const char* word) const;
     void updateHicut() noexcept;
+    void clearRunawayHicut() noexcept;
     float hicut (float x) noexcept;
     void splice (int readPosition, SpliceHead& active, SpliceHead& other) noexcept;
     int steadyRun (int writePosition, int sampleIndex, int numSamples, float* x) noexcept;

@@ -9,6 +9,7 @@
 #include "../storage/StateJson.h"
 
 #include <algorithm>
+#include <map>
 
 MultiPitchShifterAudioProcessor::MultiPitchShifterAudioProcessor()
     : juce::AudioProcessor (BusesProperties()
@@ -206,6 +207,32 @@ void MultiPitchShifterAudioProcessor::setStateInformation (const void* data, int
     StateJson::jsonToParams (tree, object);
     StateJson::dropNonFiniteValues (tree, *valueTreeState);
     valueTreeState->replaceState (tree);
+    matchParametersToState();
+}
+
+// The parameter state object passes over a parameter whose restored value equals the one it
+// holds once both are snapped: a switch a host set to 0.3 holds "off", so a restored "off"
+// left the host's 0.3 in place (and a continuous value within a rounding error of the
+// restored one stayed as it was). Every parameter is given exactly its restored value: its
+// last child's "value" (void counts as 0), or its default when there is none.
+void MultiPitchShifterAudioProcessor::matchParametersToState()
+{
+    std::map<juce::String, juce::ValueTree> children;
+    for (const auto& child : valueTreeState->state)
+        if (child.hasType ("PARAM"))
+            children[child.getProperty ("id").toString()] = child;
+
+    for (auto* parameter : getParameters())
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
+        if (ranged == nullptr)
+            continue;
+        const auto child = children.find (ranged->paramID);
+        const auto* value = child != children.end() ? child->second.getPropertyPointer ("value") : nullptr;
+        const float normalised = value != nullptr ? ranged->convertTo0to1 ((float) *value) : ranged->getDefaultValue();
+        if (ranged->getValue() != normalised)
+            ranged->setValueNotifyingHost (normalised);
+    }
 }
 
 bool MultiPitchShifterAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
@@ -299,9 +326,9 @@ void updateMeter (juce::SmoothedValue<float>& meter, float level) noexcept
 void clipCircular (float* channel, int length, int start, int n, float low, float high) noexcept
 {
     const int first = std::min (n, length - start);
-    juce::FloatVectorOperations::clip (channel + start, channel + start, low, high, first);
+    clipSamples (channel + start, first, low, high);
     if (n > first)
-        juce::FloatVectorOperations::clip (channel, channel, low, high, n - first);
+        clipSamples (channel, n - first, low, high);
 }
 } // namespace
 
@@ -436,6 +463,12 @@ void MultiPitchShifterAudioProcessor::processBlockPiece (juce::AudioBuffer<float
 
     for (int ch = ins; ch < outs; ++ch)
         buffer.clear (ch, 0, n);
+
+    // A host's sample that is not a finite number is silence, on the dry path and into the
+    // delay line alike.
+    if (! buffer.hasBeenCleared())
+        for (int ch = 0; ch < ins; ++ch)
+            silenceNonFinite (buffer.getWritePointer (ch), n);
 
     for (auto* meter : { &inputLevelLeft, &inputLevelRight, &outputLevelLeft, &outputLevelRight })
         meter->skip (n);
@@ -597,7 +630,7 @@ void MultiPitchShifterAudioProcessor::processBlockPiece (juce::AudioBuffer<float
     writePosition = (writePosition + n) % delayLineLength;
 
     for (int ch = 0; ch < outs; ++ch)
-        juce::FloatVectorOperations::clip (buffer.getWritePointer (ch), buffer.getReadPointer (ch), -2.0f, 2.0f, n);
+        clipSamples (buffer.getWritePointer (ch), n, -2.0f, 2.0f);
 }
 
 void MultiPitchShifterAudioProcessor::addFeedback (float* const* outputs, const float* feedback, float* const* into,
@@ -614,9 +647,9 @@ void MultiPitchShifterAudioProcessor::addFeedback (float* const* outputs, const 
             const float v = feedback[k] * outputs[k][j];
             if (into == nullptr)
                 for (int ch = 0; ch < lineCount; ++ch)
-                    lines[ch][index] += v;
+                    lines[ch][index] = addFedBack (lines[ch][index], v);
             else
-                into[k][index] += v;
+                into[k][index] = addFedBack (into[k][index], v);
         }
     }
 }
@@ -685,11 +718,11 @@ void MultiPitchShifterAudioProcessor::processShifters (juce::AudioBuffer<float>&
                 if (intoBoth)
                 {
                     for (int ch = 0; ch < feedbackChannels; ++ch)
-                        lines[ch][index] += feedback[k] * s;
+                        lines[ch][index] = addFedBack (lines[ch][index], feedback[k] * s);
                 }
                 else
                 {
-                    feedbackInto[k][index] += feedback[k] * s;
+                    feedbackInto[k][index] = addFedBack (feedbackInto[k][index], feedback[k] * s);
                 }
             }
         }

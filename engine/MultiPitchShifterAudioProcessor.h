@@ -75,6 +75,8 @@ private:
     void bindProcessorCaches();
     void createSettingsFile();
     void deleteSettingsFile();
+    // After a restore: every parameter holds exactly its value in the parameter state.
+    void matchParametersToState();
 
     // One block of at most delayLineLength samples.
     void processBlockPiece (juce::AudioBuffer<float>& buffer);

@@ -36,7 +36,8 @@ DEV_LIBS=(libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev
   "${DEV_LIBS[@]}" \
   libgtest-dev libgmock-dev \
   xvfb xauth clang libclang-rt-dev python3 \
-  python3-reportlab
+  python3-reportlab \
+  ladspa-sdk # pluginval (scripts/pluginval.sh) includes ladspa.h
 
 JUCE_VERSION=8.0.6
 installed_juce_version() {

@@ -158,3 +158,32 @@ TEST_F (PresetHost, ProgramListAndChoosingAProgram)
     EXPECT_NEAR ((double) json["pitch1"], -0.4166666865348816, 1e-6);
     EXPECT_FLOAT_EQ (plainValue (*instance, "hicut2"), 11695.0f);
 }
+
+// pluginval's state restoration, in its steps: the host writes fractions to the switches
+// (0.3 reads as "off"), saves, writes other fractions and restores. Each parameter then reads,
+// host side, exactly the restored value, also where old and new fraction snap alike.
+TEST_F (PresetHost, RestoredSwitchesReadExactlyTheRestoredValue)
+{
+    auto instance = load();
+    ASSERT_NE (instance, nullptr);
+
+    struct Case { const char* id; float before, after, restored; };
+    const Case cases[] = { { "micropitch1", 0.3f, 0.45f, 0.0f }, { "vintage2", 0.3f, 0.2f, 0.0f },
+                           { "flange1", 0.3f, 0.35f, 0.0f }, { "pingPong", 0.7f, 0.9f, 1.0f },
+                           { "delay1", 0.5f, 0.8f, 0.5f } };
+    auto writeAll = [&] (bool before)
+    {
+        for (const auto& c : cases)
+            HostKit::findParameter (*instance, c.id)->setValue (before ? c.before : c.after);
+        processOneBlock (*instance); // host parameter changes reach the module with the next block
+    };
+
+    writeAll (true);
+    juce::MemoryBlock saved;
+    instance->getStateInformation (saved);
+    writeAll (false);
+    instance->setStateInformation (saved.getData(), (int) saved.getSize());
+
+    for (const auto& c : cases)
+        EXPECT_EQ (HostKit::findParameter (*instance, c.id)->getValue(), c.restored) << c.id;
+}

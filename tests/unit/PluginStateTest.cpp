@@ -201,6 +201,39 @@ TEST_F (PluginState, SurvivesBadInput)
     }
 }
 
+// A host writes fractions to switches (0.3 reads as "off"), saves, writes other values and
+// restores: every parameter reads exactly what was restored, also where the new value and the
+// restored one are the same once snapped, and a parameter the state leaves out reads its default.
+TEST_F (PluginState, RestoredParametersReadExactlyTheRestoredValues)
+{
+    MultiPitchShifterAudioProcessor processor;
+    auto& state = *processor.getValueTreeState();
+    auto write = [&] (const char* id, float normalised) { state.getParameter (id)->setValueNotifyingHost (normalised); };
+
+    struct Case { const char* id; float before, after, restored; };
+    const Case cases[] = {
+        { "micropitch1", 0.3f, 0.45f, 0.0f }, { "vintage2", 0.3f, 0.2f, 0.0f }, { "flange1", 0.7f, 0.9f, 1.0f },
+        { "pingPong", 0.3f, 0.0999f, 0.0f }, { "mono", 0.6f, 0.3f, 1.0f }, { "off2", 0.0f, 0.49f, 0.0f },
+        { "pitch2", 1.0f, 0.99999994f, 1.0f }, // a continuous value within a rounding error
+    };
+    for (const auto& c : cases)
+        write (c.id, c.before);
+    const auto saved = stateText (processor);
+    for (const auto& c : cases)
+        write (c.id, c.after);
+
+    setState (processor, saved);
+    for (const auto& c : cases)
+        EXPECT_EQ (state.getParameter (c.id)->getValue(), c.restored) << c.id;
+
+    // Left out of the state: the default, exactly.
+    write ("link", 0.3f);
+    write ("lfo2", 0.5f);
+    setState (processor, saved.replace ("\"link\": 0.0,", "").replace ("\"lfo2\": 0.0,", ""));
+    EXPECT_EQ (state.getParameter ("link")->getValue(), 0.0f);
+    EXPECT_EQ (state.getParameter ("lfo2")->getValue(), 0.0f);
+}
+
 // A host that automates and saves at once, before the parameter state's timer has written
 // the change into its tree, still saves the new value, with the flag to match.
 TEST_F (PluginState, SavedStateCarriesChangesNotYetWrittenToTheTree)
