@@ -32,6 +32,7 @@ mirror=$(awk -v c="${VERSION_CODENAME:-}" '$2==c && $3=="deb" && $4=="main" && !
 if [ -z "$mirror" ]; then echo "cannot find the Debian mirror apt uses" >&2; exit 1; fi
 
 root=$(mktemp -d "${TMPDIR:-/var/tmp}/morvalent-fresh-$suite.XXXXXX")
+chmod 755 "$root"   # as a machine's / is: apt's unprivileged downloader must get in
 mounts=()
 cleanup() {
   local rc=$? i
