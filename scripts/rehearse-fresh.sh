@@ -39,8 +39,12 @@ cleanup() {
   for ((i=${#mounts[@]}-1; i>=0; i--)); do
     umount "${mounts[i]}" 2>/dev/null || umount -l "${mounts[i]}" || true
   done
-  # Never remove anything while a host folder is still mounted inside the root.
-  if findmnt -rn -o TARGET | grep -F "$root/" >/dev/null; then
+  # Never remove anything while a host folder is still mounted inside the root. (The mount
+  # table is read whole first: grep stops at its first match, writing to /dev/null, and under
+  # pipefail a writer it leaves behind would fail this test.)
+  local left
+  left=$(findmnt -rn -o TARGET)
+  if grep -qF "$root/" <<<"$left"; then
     echo "rehearse: $root still has mounts; not removed" >&2
   else
     rm -rf --one-file-system "$root"
