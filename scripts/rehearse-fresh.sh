@@ -46,6 +46,7 @@ cleanup() {
   left=$(findmnt -rn -o TARGET)
   if grep -qF "$root/" <<<"$left"; then
     echo "rehearse: $root still has mounts; not removed" >&2
+    [ "$rc" != 0 ] || rc=1
   else
     rm -rf --one-file-system "$root"
   fi
@@ -68,12 +69,13 @@ git -C "$here" push -q "$root$clone" "$commit:refs/heads/rehearsal"
 git -C "$root$clone" checkout -q rehearsal
 echo "rehearse $suite: commit $commit in $clone"
 
+# Each mount is noted before it is made, so an interruption cannot leave one unnoted.
 for d in /proc /sys /dev /dev/pts; do
-  mount --bind "$d" "$root$d"
   mounts+=("$root$d")
+  mount --bind "$d" "$root$d"
 done
-mount -t tmpfs -o mode=1777,nosuid,nodev shm "$root/dev/shm"
 mounts+=("$root/dev/shm")
+mount -t tmpfs -o mode=1777,nosuid,nodev shm "$root/dev/shm"
 
 in_root() {
   chroot "$root" /usr/bin/env -i HOME=/root TERM=dumb \
