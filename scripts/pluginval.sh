@@ -23,7 +23,7 @@ fi
 failed=()
 for seed in "${seeds[@]}"; do
   log=$out/pluginval-$seed.log
-  if xvfb-run -a "$pluginval" --strictness-level 10 --random-seed "$seed" --timeout-ms 600000 \
+  if bash "$here/scripts/with-display.sh" "$pluginval" --strictness-level 10 --random-seed "$seed" --timeout-ms 600000 \
        --validate "$bundle" >"$log" 2>&1; then
     echo "pluginval: strictness 10, seed $seed: passed"
   else

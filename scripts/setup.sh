@@ -44,12 +44,22 @@ installed_juce_version() {
   # sed quits by itself at the first match: no reader leaves a writer to die of SIGPIPE.
   sed -n '/^ *version: */{s/^ *version: *\([0-9.]*\).*/\1/p;q}' /usr/share/juce/modules/juce_core/juce_core.h 2>/dev/null || true
 }
-# The candidate version apt would install for a package, read whole before it is examined
-# (a reader that stops early under pipefail would kill apt-cache with SIGPIPE).
+# The version apt would install for a package (empty when it has none). apt-cache's answer is
+# read whole before it is examined (a reader that stops early under pipefail would kill it with
+# SIGPIPE), in the C locale (its labels are translated otherwise), and only the Candidate line
+# of the package's own section counts, wherever apt prints that section and that line.
 candidate_version() {
   local policy
-  policy=$(apt-cache policy "$1" 2>/dev/null) || true
-  sed -n 's/^ *Candidate: *//p' <<<"$policy"
+  policy=$(LC_ALL=C apt-cache policy "$1" 2>/dev/null) || true
+  awk -v pkg="$1" -v arch="$(dpkg --print-architecture)" '
+    /^[^ ]/ { mine = ($0 == pkg ":" || $0 == pkg ":" arch ":") }
+    mine && $1 == "Candidate:" { print $2 }' <<<"$policy"
+}
+# True when apt would install JUCE $JUCE_VERSION for the package.
+offers_juce() {
+  local v
+  v=$(candidate_version "$1")
+  case "$v" in *$'\n'*) return 1 ;; "$JUCE_VERSION"+ds*) return 0 ;; *) return 1 ;; esac
 }
 juce_modules_ok() {
   [ "$(installed_juce_version)" = "$JUCE_VERSION" ]
@@ -86,7 +96,7 @@ PIN
     "${APT[@]}" update -qq
   fi
   if ! juce_modules_ok; then
-    case "$(candidate_version juce-modules-source-data)" in 8.0.6+ds*) ;; *) false ;; esac ||
+    offers_juce juce-modules-source-data ||
       need_juce "Debian's trixie no longer offers juce-modules-source-data 8.0.6"
     "${APT[@]}" install --no-install-recommends juce-modules-source-data
   fi
@@ -106,13 +116,14 @@ PIN
   fi
 else
   if ! juce_modules_ok; then
-    case "$(candidate_version juce-modules-source)" in 8.0.6+ds*) ;; *) false ;; esac ||
+    offers_juce juce-modules-source ||
       need_juce "this Debian release does not offer juce-modules-source 8.0.6"
     "${APT[@]}" install --no-install-recommends juce-modules-source
   fi
   if [ ! -f "$JUCE_CMAKE_DIR/JUCEHelperTargets.cmake" ]; then
-    src=$(ls -d /usr/lib/*/cmake/JUCE-8.0.6 2>/dev/null | sed -n 1p || true)
-    [ -n "$src" ] || need_juce "JUCE's CMake files for 8.0.6 are missing"
+    # This machine's own architecture: another one's JUCE package may be installed beside it.
+    src=/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/cmake/JUCE-$JUCE_VERSION
+    [ -f "$src/JUCEUtils.cmake" ] || need_juce "JUCE's CMake files are missing from $src"
     mkdir -p "$JUCE_CMAKE_DIR"
     cp -r "$src"/. "$JUCE_CMAKE_DIR"/
     rm -f "$JUCE_CMAKE_DIR"/JUCEConfig*.cmake "$JUCE_CMAKE_DIR"/*_HELPER*.cmake

@@ -9,7 +9,7 @@ jobs=$(nproc)
 
 # The editor tests open windows: without a display, every ctest run gets its own Xvfb.
 run_ctest() {
-  if [ -n "${DISPLAY:-}" ]; then ctest "$@"; else xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" ctest "$@"; fi
+  bash "$here/scripts/with-display.sh" ctest "$@"
 }
 
 build=${MORVALENT_BUILD_DIR:-$here/build}
