@@ -7,26 +7,11 @@
 
 #include "../dsp/DspHelpers.h"
 
-#include "BinaryData.h"
+#include "PanelImages.h"
 
 #include <tuple>
 
-// Embedded images come through the image cache, decoded once for every panel and editor.
-#define MORVALENT_IMAGE(name) juce::ImageCache::getFromMemory (BinaryData::name, BinaryData::name##Size)
-
-namespace
-{
-void placeImage (juce::ImageComponent& component, const juce::Image& image)
-{
-    component.setImage (image, juce::RectanglePlacement::centred);
-}
-
-void sizeToImage (juce::ImageComponent& component)
-{
-    const auto image = component.getImage();
-    component.setBounds (0, 0, image.getWidth(), image.getHeight());
-}
-} // namespace
+using namespace PanelImages;
 
 //==============================================================================
 DryModuleComponent::DryModuleComponent (juce::AudioProcessorValueTreeState& state)

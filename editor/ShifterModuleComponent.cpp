@@ -9,13 +9,12 @@
 #include "../dsp/DspHelpers.h"
 #include "../dsp/ParameterTexts.h"
 
-#include "BinaryData.h"
+#include "PanelImages.h"
 
 #include <cmath>
 #include <utility>
 
-// Embedded images come through the image cache, so both voice panels share one decoded copy.
-#define MORVALENT_IMAGE(name) juce::ImageCache::getFromMemory (BinaryData::name, BinaryData::name##Size)
+using namespace PanelImages;
 
 namespace
 {
@@ -30,17 +29,6 @@ juce::String hicutText (double hz)
 juce::String lfoText (double hz)
 {
     return hz > 0.0 ? juce::String (hz, 2) + " Hz" : juce::String ("OFF");
-}
-
-void placeImage (juce::ImageComponent& component, const juce::Image& image)
-{
-    component.setImage (image, juce::RectanglePlacement::centred);
-}
-
-void sizeToImage (juce::ImageComponent& component)
-{
-    const auto image = component.getImage();
-    component.setBounds (0, 0, image.getWidth(), image.getHeight());
 }
 } // namespace
 

@@ -6,3 +6,9 @@
 foreach(morvalent_test IN LISTS MorvalentEditorTests_TESTS)
   set_tests_properties("${morvalent_test}" PROPERTIES RESOURCE_LOCK display_keyboard_focus)
 endforeach()
+# Host tests that open the plug-in's editor in a window take their turn too.
+foreach(morvalent_test IN LISTS MorvalentHostTests_TESTS)
+  if(morvalent_test MATCHES "^EditorUpdateCheckHost\\.")
+    set_tests_properties("${morvalent_test}" PROPERTIES RESOURCE_LOCK display_keyboard_focus)
+  endif()
+endforeach()

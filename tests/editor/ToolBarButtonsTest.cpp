@@ -4,40 +4,16 @@
 #include "editor/PresetButton.h"
 #include "editor/ToolBarButton.h"
 
+#include "PixelChecks.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 
+using namespace PixelChecks;
+
 namespace
 {
-bool near (juce::Colour a, juce::Colour b, int tolerance = 3)
-{
-    return std::abs ((int) a.getAlpha() - (int) b.getAlpha()) <= tolerance
-        && std::abs ((int) a.getRed() - (int) b.getRed()) <= tolerance
-        && std::abs ((int) a.getGreen() - (int) b.getGreen()) <= tolerance
-        && std::abs ((int) a.getBlue() - (int) b.getBlue()) <= tolerance;
-}
-
-bool imageContains (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour, int tolerance = 3)
-{
-    for (int y = area.getY(); y < area.getBottom(); ++y)
-        for (int x = area.getX(); x < area.getRight(); ++x)
-            if (near (image.getPixelAt (x, y), colour, tolerance))
-                return true;
-    return false;
-}
-
-juce::Image snapshot (juce::Component& c)
-{
-    return c.createComponentSnapshot (c.getLocalBounds(), true, 1.0f);
-}
-
-juce::MouseEvent mouseAt (juce::Component& c, juce::Point<float> pos)
-{
-    return { juce::Desktop::getInstance().getMainMouseSource(), pos, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-             &c, &c, juce::Time::getCurrentTime(), pos, juce::Time::getCurrentTime(), 1, false };
-}
-
 // The colour of the most opaque pixel: a fully covered part of the icon shows its fill colour.
 juce::Colour strongestPixel (const juce::Image& img)
 {
