@@ -64,9 +64,9 @@ def inline(text):
     return text
 
 
-def picture(root, spec, width, st):
+def picture(root, entry, width, st):
     """@image path | caption | crop x,y,w,h | width fraction"""
-    parts = [p.strip() for p in spec.split("|")]
+    parts = [p.strip() for p in entry.split("|")]
     parts += [""] * (4 - len(parts))
     path, caption, crop, fraction = parts[:4]
     image = PILImage.open("%s/%s" % (root, path)).convert("RGB")
