@@ -31,5 +31,7 @@ if [ "${MORVALENT_ARM64:-0}" = 1 ]; then
   cmake -S "$here" -B "$build-aarch64" -G Ninja -DCMAKE_BUILD_TYPE=Release \
         -DCMAKE_TOOLCHAIN_FILE="$here/cmake/aarch64-linux-gnu.cmake"
   cmake --build "$build-aarch64" -j "$jobs"
-  (cd "$build-aarch64" && run_ctest --output-on-failure -j "$jobs" --timeout 900)
+  # Under qemu-user everything runs many times slower and the editor's tests wait on windows and
+  # a loopback server with time limits: a test that fails there gets one more try.
+  (cd "$build-aarch64" && run_ctest --output-on-failure -j "$jobs" --timeout 900 --repeat until-pass:2)
 fi
