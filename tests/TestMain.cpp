@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "KeepRequestsLocal.h"
+
 #include <juce_events/juce_events.h>
 
 #include <cstdlib>
@@ -32,13 +34,8 @@ public:
         ::unsetenv ("XDG_CONFIG_HOME");
         ::unsetenv ("XDG_DOCUMENTS_DIR");
 
-        // No test reaches the internet: an editor's update check posts to the maker's site
-        // and, when that fails, probes public sites. Every request that is not for a loopback
-        // test server goes through a "proxy" on a closed local port and fails at once.
-        for (const char* name : { "http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY" })
-            ::setenv (name, "http://127.0.0.1:9", 1);
-        for (const char* name : { "no_proxy", "NO_PROXY" })
-            ::setenv (name, "127.0.0.1,localhost,::1", 1);
+        // No test reaches the internet; loopback test servers are reached as ever.
+        keepRequestsLocal();
     }
 
     ~Sandbox()

@@ -5,6 +5,8 @@
 
 #include "BinaryData.h"
 
+#include "PixelChecks.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,27 +14,15 @@
 #include <string>
 #include <utility>
 
+using PixelChecks::drawsNothing;
+using PixelChecks::snapshot;
+
 namespace
 {
-juce::Image snapshot (juce::Component& c)
-{
-    return c.createComponentSnapshot (c.getLocalBounds(), true, 1.0f);
-}
-
 int distance (juce::Colour a, juce::Colour b)
 {
     return std::abs ((int) a.getAlpha() - (int) b.getAlpha()) + std::abs ((int) a.getRed() - (int) b.getRed())
          + std::abs ((int) a.getGreen() - (int) b.getGreen()) + std::abs ((int) a.getBlue() - (int) b.getBlue());
-}
-
-bool drawsNothing (juce::Component& c)
-{
-    const auto image = snapshot (c);
-    for (int y = 0; y < image.getHeight(); ++y)
-        for (int x = 0; x < image.getWidth(); ++x)
-            if (image.getPixelAt (x, y).getAlpha() != 0)
-                return false;
-    return true;
 }
 
 juce::Image embedded (const char* data, int size)

@@ -5,10 +5,15 @@
 
 #include "BinaryData.h"
 
+#include "PixelChecks.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
+
+using PixelChecks::drawsNothing;
+using PixelChecks::snapshot;
 
 namespace
 {
@@ -24,25 +29,10 @@ juce::Image numberedStrip (int w)
     return strip;
 }
 
-juce::Image snapshot (juce::Component& c)
-{
-    return c.createComponentSnapshot (c.getLocalBounds(), true, 1.0f);
-}
-
 int drawnFrame (juce::Slider& knob)
 {
     const auto pixel = snapshot (knob).getPixelAt (knob.getWidth() / 2, knob.getHeight() / 2);
     return pixel.getAlpha() == 0 ? -1 : (int) pixel.getRed();
-}
-
-bool drawsNothing (juce::Component& c)
-{
-    const auto image = snapshot (c);
-    for (int y = 0; y < image.getHeight(); ++y)
-        for (int x = 0; x < image.getWidth(); ++x)
-            if (image.getPixelAt (x, y).getAlpha() != 0)
-                return false;
-    return true;
 }
 
 // Mouse events as the main mouse source delivers them to a component.

@@ -32,6 +32,17 @@ inline juce::Image snapshot (juce::Component& c)
     return c.createComponentSnapshot (c.getLocalBounds(), true, 1.0f);
 }
 
+// True when the component paints no pixel at all.
+inline bool drawsNothing (juce::Component& c)
+{
+    const auto image = snapshot (c);
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            if (image.getPixelAt (x, y).getAlpha() != 0)
+                return false;
+    return true;
+}
+
 inline juce::MouseEvent mouseAt (juce::Component& c, juce::Point<float> pos)
 {
     return { juce::Desktop::getInstance().getMainMouseSource(), pos, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,

@@ -14,6 +14,7 @@
 
 #include "BinaryData.h"
 #include "TestHome.h"
+#include "KeepRequestsLocal.h"
 #include "editor/LevelMeter.h"
 #include "editor/PluginEditor.h"
 #include "engine/MultiPitchShifterAudioProcessor.h"
@@ -195,16 +196,6 @@ void printImageMemory()
     }
     std::printf ("  decoded images held by the editor: %d of %d, %.2f MiB (all %d embedded images: %.2f MiB)\n",
                  used, all, (double) usedBytes / (1024.0 * 1024.0), all, (double) allBytes / (1024.0 * 1024.0));
-}
-
-// Opening an editor may start its update check: no request of this tool leaves the machine.
-// Every request goes through a "proxy" on a closed local port and fails at once.
-void keepRequestsLocal()
-{
-    for (const char* name : { "http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY" })
-        ::setenv (name, "http://127.0.0.1:9", 1);
-    for (const char* name : { "no_proxy", "NO_PROXY" })
-        ::setenv (name, "127.0.0.1,localhost,::1", 1);
 }
 
 int ignoreXError (Display*, XErrorEvent*) { return 0; }

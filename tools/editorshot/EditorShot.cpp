@@ -10,6 +10,7 @@
 // It runs with a home folder of its own, so the user's settings and presets are untouched.
 
 #include "HostKit.h"
+#include "KeepRequestsLocal.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -81,16 +82,6 @@ void feedSignal (juce::AudioPluginInstance& plugin, float levelDb)
         plugin.processBlock (buffer, midi);
     }
 }
-// Opening an editor may start its update check: no request of this tool leaves the machine.
-// Every request goes through a "proxy" on a closed local port and fails at once.
-void keepRequestsLocal()
-{
-    for (const char* name : { "http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY" })
-        ::setenv (name, "http://127.0.0.1:9", 1);
-    for (const char* name : { "no_proxy", "NO_PROXY" })
-        ::setenv (name, "127.0.0.1,localhost,::1", 1);
-}
-
 // The framework installs its X error handler only inside an application of its own; a
 // harmless error from a bare X server (a BadAtom) would otherwise end the program.
 int ignoreXError (Display*, XErrorEvent*) { return 0; }
