@@ -1,0 +1,6 @@
+#include "FastPaths.h"
+
+namespace Dsp
+{
+std::atomic<bool> fastPathsEnabled { true };
+} // namespace Dsp
