@@ -48,6 +48,14 @@ struct LagrangeTraits
     static float interpolate (const float* x, int length, int i, float t) noexcept
     {
         float xm2, xm1, x0, xp1, xp2;
+        taps (x, length, i, xm2, xm1, x0, xp1, xp2);
+        return combine (xm2, xm1, x0, xp1, xp2, t);
+    }
+
+    // The five samples around index i, wrapped at the ends of the buffer.
+    static inline void taps (const float* x, int length, int i, float& xm2, float& xm1, float& x0, float& xp1,
+                             float& xp2) noexcept
+    {
         if (i >= 2 && i + 2 < length)
         {
             xm2 = x[i - 2];
@@ -64,8 +72,6 @@ struct LagrangeTraits
             xp1 = x[wrapTap (i + 1, length)];
             xp2 = x[wrapTap (i + 2, length)];
         }
-
-        return combine (xm2, xm1, x0, xp1, xp2, t);
     }
 
     // The polynomial at t from the five samples around it.

@@ -1,5 +1,7 @@
 #include "SpliceHead.h"
 
+#include <juce_core/juce_core.h>
+
 #include <algorithm>
 
 void SpliceHead::clear() noexcept
@@ -70,9 +72,12 @@ const float* SpliceHead::recentWindow() noexcept
     if (begin + fadeLength <= length)
         return buffer + begin;
 
-    // The window wraps past the end of the line: hand out a contiguous copy.
+    // The window wraps past the end of the line: hand out a contiguous copy, in the room
+    // reserveWindow made (a voice reserves it for its longest grain, and fades are never
+    // longer). Without that room, rather than allocate, the last fadeLength samples stand in.
+    jassert ((int) windowStorage.size() >= fadeLength);
     if ((int) windowStorage.size() < fadeLength)
-        windowStorage.resize ((size_t) fadeLength); // only when not reserved beforehand
+        return buffer + std::max (0, length - fadeLength);
     window = windowStorage.data();
     const int first = length - begin;
     std::copy (buffer + begin, buffer + length, window);

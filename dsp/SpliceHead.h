@@ -57,12 +57,28 @@ struct SpliceHead
     // Room for the wrapped window copy, so a splice never allocates. Not for the audio thread.
     void reserveWindow (int samples);
 
-    float unwrappedTarget() const noexcept
+    // The steps every read is made of. The sample-by-sample read above and the voice's runs
+    // of steady reads are loops over these same steps, so they give the same results.
+
+    // The read point seen from a position: past the end of the line when it lies behind.
+    static float unwrappedTargetOf (int readPoint, float from, int lineLength) noexcept
     {
-        return (float) target >= position ? (float) target : (float) target + (float) length;
+        return (float) readPoint >= from ? (float) readPoint : (float) readPoint + (float) lineLength;
+    }
+    float unwrappedTarget() const noexcept { return unwrappedTargetOf (target, position, length); }
+
+    // Whether a Playing head whose lag behind the read point becomes `lag` leaves its window,
+    // so that it must fade out.
+    bool lagLeavesWindow (float lag) const noexcept
+    {
+        return lag <= (float) (fadeLength / 2) || lag >= (float) maxDistance;
     }
 
-private:
+    // Splits a position (never negative) into the tap index and the fraction past it.
+    static int tapIndex (float p) noexcept { return (int) p; } // truncation is the floor
+    static float tapFraction (float p, int index) noexcept { return p - (float) index; }
+
+    // A position or an index brought into the line once.
     float intoRange (float value) const noexcept
     {
         return value < 0.0f ? value + (float) length : (value >= (float) length ? value - (float) length : value);
@@ -71,6 +87,8 @@ private:
     {
         return value < 0 ? value + length : (value >= length ? value - length : value);
     }
+
+private:
 
     std::vector<float> windowStorage;
 };
@@ -82,8 +100,8 @@ float SpliceHead::readWith (const Reader& interpolator, float ratio) noexcept
         return 0.0f;
 
     const float p = position;
-    const int i = (int) p; // positions are never negative: truncation is the floor
-    const float frac = p - (float) i;
+    const int i = tapIndex (p);
+    const float frac = tapFraction (p, i);
     const float targetUnwrapped = unwrappedTarget();
 
     float sample;
@@ -111,8 +129,7 @@ float SpliceHead::readWith (const Reader& interpolator, float ratio) noexcept
         case Playing:
         {
             const float q = p + ratio;
-            const float d = targetUnwrapped - q;
-            if (d <= (float) (fadeLength / 2) || d >= (float) maxDistance)
+            if (lagLeavesWindow (targetUnwrapped - q))
             {
                 state = FadeOutPending;
                 fadeOutIndex = intoRange ((int) q + fadeLength);

@@ -1,5 +1,7 @@
 #include "SpliceSearch.h"
 
+#include "FastPaths.h"
+
 #include <limits>
 
 std::atomic<bool> spliceSearchLeastSquares { false };
@@ -115,6 +117,14 @@ int search (const float* candidates, int candidateLength, const float* reference
             }
         }
     };
+
+    if (! Dsp::fastPaths())
+    {
+        // One offset after the other, each a plain sum.
+        for (int offset = 0; offset < n; ++offset)
+            consider (offset, scoreAt<criterion> (candidates + offset, reference, windowLength));
+        return result;
+    }
 
     int block = defaultBlock;
     auto* score = &scoreDefault<criterion>;

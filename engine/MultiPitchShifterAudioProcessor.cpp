@@ -339,8 +339,8 @@ void MultiPitchShifterAudioProcessor::configureShifter (ShifterProcessor& voice,
 
     if (mode == 1)
     {
-        config.grainLength = msToSamples (rate, 12.5f);
-        config.fadeLength = msToSamples (rate, 6.25f);
+        config.grainLength = msToSamples (rate, GrainTimes::normalGrainMs);
+        config.fadeLength = msToSamples (rate, GrainTimes::normalFadeMs);
         config.useCorrelation = true;
         config.wobbleDepth = 0.0f;
         config.wobbleRate = 0.0f;
@@ -351,8 +351,8 @@ void MultiPitchShifterAudioProcessor::configureShifter (ShifterProcessor& voice,
     }
     else if (mode == 0)
     {
-        config.grainLength = msToSamples (rate, 30.0f);
-        config.fadeLength = msToSamples (rate, 30.0f);
+        config.grainLength = msToSamples (rate, GrainTimes::vintageGrainMs);
+        config.fadeLength = msToSamples (rate, GrainTimes::vintageFadeMs);
         config.useCorrelation = false;
         config.wobbleDepth = 0.0f;
         config.wobbleRate = 30.0f;
@@ -377,17 +377,15 @@ void MultiPitchShifterAudioProcessor::prepareToPlay (double sampleRate, int)
     writePosition = 0;
 
     // Room for everything the audio thread needs: the voices' outputs for any block up to
-    // the delay line's length, the interpolator, and the splices' window copies.
+    // the delay line's length and the interpolator (each voice reserves its own splice room).
     voiceOutputStorage.setSize (2, delayLineLength, false, false, true);
     if (interpolator == nullptr)
         interpolator = makeInterpolator (interpolationQuality);
-    const int longestGrain = std::max (msToSamples (sampleRate, 12.5f), msToSamples (sampleRate, 30.0f));
 
     for (size_t i = 0; i < shifters.size(); ++i)
     {
         auto& voice = *shifters[i];
         voice.setDelayLine (delayLine, (int) i % outs, sampleRate);
-        voice.reserveSpliceMemory (longestGrain);
         configureShifter (voice, shifterMode[i]);
     }
 
