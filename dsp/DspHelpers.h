@@ -61,6 +61,6 @@ inline float addFedBack (float lineSample, float fedBack) noexcept
 // Sets every sample that is not a finite number to 0.
 void silenceNonFinite (float* samples, int n) noexcept;
 
-// Clips n samples in place to [low, high]. A sample that is not a number becomes 0 (the
-// framework's vector clip keeps it in some lanes and turns it into `high` in others).
+// Clips n samples in place to [low, high]. A sample that is not a number becomes 0 (JUCE's
+// vector clip keeps it in some lanes and turns it into `high` in others).
 void clipSamples (float* samples, int n, float low, float high) noexcept;
