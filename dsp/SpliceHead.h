@@ -60,29 +60,37 @@ struct SpliceHead
     // The steps every read is made of. The sample-by-sample read above and the voice's runs
     // of steady reads are loops over these same steps, so they give the same results.
 
+    // The line's length comes as an int, or as a float that a loop has converted once.
+
     // The read point seen from a position: past the end of the line when it lies behind.
-    static float unwrappedTargetOf (int readPoint, float from, int lineLength) noexcept
+    template <typename Length>
+    static float unwrappedTargetOf (int readPoint, float from, Length lineLength) noexcept
     {
         return (float) readPoint >= from ? (float) readPoint : (float) readPoint + (float) lineLength;
     }
     float unwrappedTarget() const noexcept { return unwrappedTargetOf (target, position, length); }
 
-    // Whether a Playing head whose lag behind the read point becomes `lag` leaves its window,
-    // so that it must fade out.
-    bool lagLeavesWindow (float lag) const noexcept
+    // The window a Playing head's lag behind the read point must stay inside: once the lag
+    // falls to half a fade or reaches maxDistance, the head fades out.
+    struct LagWindow
     {
-        return lag <= (float) (fadeLength / 2) || lag >= (float) maxDistance;
-    }
+        float nearest, furthest;
+        bool leftBy (float lag) const noexcept { return lag <= nearest || lag >= furthest; }
+    };
+    LagWindow lagWindow() const noexcept { return { (float) (fadeLength / 2), (float) maxDistance }; }
 
     // Splits a position (never negative) into the tap index and the fraction past it.
     static int tapIndex (float p) noexcept { return (int) p; } // truncation is the floor
     static float tapFraction (float p, int index) noexcept { return p - (float) index; }
 
     // A position or an index brought into the line once.
-    float intoRange (float value) const noexcept
+    template <typename Length>
+    static float wrapPosition (float value, Length lineLength) noexcept
     {
-        return value < 0.0f ? value + (float) length : (value >= (float) length ? value - (float) length : value);
+        return value < 0.0f ? value + (float) lineLength
+                            : (value >= (float) lineLength ? value - (float) lineLength : value);
     }
+    float intoRange (float value) const noexcept { return wrapPosition (value, length); }
     int intoRange (int value) const noexcept
     {
         return value < 0 ? value + length : (value >= length ? value - length : value);
@@ -129,7 +137,7 @@ float SpliceHead::readWith (const Reader& interpolator, float ratio) noexcept
         case Playing:
         {
             const float q = p + ratio;
-            if (lagLeavesWindow (targetUnwrapped - q))
+            if (lagWindow().leftBy (targetUnwrapped - q))
             {
                 state = FadeOutPending;
                 fadeOutIndex = intoRange ((int) q + fadeLength);

@@ -212,18 +212,22 @@ int VoiceCore::steadyRun (int writePosition, int j, int n, float* x) noexcept
     float frac[chunk];
     const float ratio = currentPitchRatio;
     const int limit = std::min (chunk, n - j);
+    const int delay = block.delaySamples;
+    const float length = (float) active.length;
+    const auto window = active.lagWindow();
 
     float p = active.position;
     int done = 0, lastTarget = 0;
     for (; done < limit; ++done)
     {
-        const int target = wrapIndex (writePosition + j + done - block.delaySamples, delayLength);
+        const int target = wrapIndex (writePosition + j + done - delay, delayLength);
         const float q = p + ratio;
-        if (active.lagLeavesWindow (SpliceHead::unwrappedTargetOf (target, p, active.length) - q))
+        if (window.leftBy (SpliceHead::unwrappedTargetOf (target, p, length) - q))
             break;
-        index[done] = SpliceHead::tapIndex (p);
-        frac[done] = SpliceHead::tapFraction (p, index[done]);
-        p = active.intoRange (q);
+        const int i = SpliceHead::tapIndex (p);
+        index[done] = i;
+        frac[done] = SpliceHead::tapFraction (p, i);
+        p = SpliceHead::wrapPosition (q, length);
         lastTarget = target;
     }
     if (done == 0)
@@ -265,7 +269,7 @@ int VoiceCore::unisonRun (SpliceHead& active, SpliceHead& other, int writePositi
     if (m <= 0)
         return 0;
 
-    if (active.lagLeavesWindow (SpliceHead::unwrappedTargetOf (target, p, length) - (p + 1.0f)))
+    if (active.lagWindow().leftBy (SpliceHead::unwrappedTargetOf (target, p, length) - (p + 1.0f)))
         return 0;
 
     // Every tap lies inside the line (i >= 2, i + m + 2 < length): the five taps of sample s
@@ -287,20 +291,22 @@ template <typename Reader>
 void VoiceCore::renderUnfilteredWith (int writePosition, int n, const Reader& reader, float* x) noexcept
 {
     constexpr bool lagrange = std::is_same_v<Reader, Utils::TraitsReader<Utils::Interpolators::LagrangeTraits>>;
-    const bool runs = Dsp::fastPaths();
-    for (int j = 0; j < n;)
+    if (lagrange && Dsp::fastPaths())
     {
-        if constexpr (lagrange)
+        for (int j = 0; j < n;)
         {
-            if (const int run = runs ? steadyRun (writePosition, j, n, x) : 0; run > 0)
+            if (const int run = steadyRun (writePosition, j, n, x); run > 0)
             {
                 j += run;
                 continue;
             }
+            x[j] = unfilteredSample (writePosition, j, n, reader);
+            ++j;
         }
-        x[j] = unfilteredSample (writePosition, j, n, reader);
-        ++j;
+        return;
     }
+    for (int j = 0; j < n; ++j)
+        x[j] = unfilteredSample (writePosition, j, n, reader);
 }
 
 void VoiceCore::renderUnfiltered (int writePosition, int n, const Utils::AbstractInterpolator& interpolator,
