@@ -6,8 +6,6 @@
 
 #include "FactoryPresets.h"
 
-#include <sys/stat.h>
-
 namespace
 {
 const juce::Identifier stateType ("STATE");
@@ -30,14 +28,6 @@ struct FileWorkLock
     MachineLock* lock; // only a lock that was obtained
     JUCE_DECLARE_NON_COPYABLE (FileWorkLock)
 };
-
-// Only regular files are read: a pipe or device named *.preset would block or never end.
-bool isRegularFile (const juce::File& file)
-{
-    struct stat info {};
-    return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
-}
-
 } // namespace
 
 PresetsLibrary::PresetsLibrary() = default;
@@ -263,7 +253,8 @@ void PresetsLibrary::loadUserPresets()
 
     for (const auto& file : files)
     {
-        if (! isRegularFile (file))
+        // Only regular files are read: a pipe or device named *.preset would block or never end.
+        if (! FileReplace::isRegularFile (file))
             continue;
 
         juce::FileInputStream in (file);

@@ -4,7 +4,6 @@
 #include "JsonGuard.h"
 
 #include <cstring>
-#include <sys/stat.h>
 
 namespace Utils
 {
@@ -144,12 +143,6 @@ bool xmlNestingWithinLimit (const juce::String& text)
     }
     return true;
 }
-bool isRegularFile (const juce::File& f)
-{
-    struct stat info {};
-    return ::stat (f.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
-}
-
 } // namespace
 
 //==============================================================================
@@ -206,7 +199,7 @@ bool SettingsFile::reload()
         return false;
 
     // Only a regular file is read: a named pipe would block the host's thread for good.
-    loadedOk = ! file.exists() || (isRegularFile (file) && (loadAsBinary() || loadAsXml() || loadAsJson()));
+    loadedOk = ! file.exists() || (FileReplace::isRegularFile (file) && (loadAsBinary() || loadAsXml() || loadAsJson()));
     return loadedOk;
 }
 
