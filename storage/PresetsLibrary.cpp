@@ -9,10 +9,6 @@
 namespace
 {
 const juce::Identifier stateType ("STATE");
-const juce::Identifier paramType ("PARAM");
-const juce::Identifier idProperty ("id");
-const juce::Identifier valueProperty ("value");
-const juce::Identifier presetNameKey ("presetName");
 const juce::String presetExtension (".preset");
 
 // Holds the machine-wide lock for one piece of file work. The work goes ahead whether or
@@ -203,7 +199,7 @@ juce::String PresetsLibrary::presetFileName (const juce::String& name)
 juce::var PresetsLibrary::presetToJson (const Preset& preset)
 {
     auto object = std::make_unique<juce::DynamicObject>();
-    object->setProperty (presetNameKey, preset.name);
+    object->setProperty (StateJson::presetNameKey, preset.name);
     StateJson::paramsToJson (*object, preset.state);
     return juce::var (object.release());
 }
@@ -213,8 +209,8 @@ bool PresetsLibrary::presetFromJson (const juce::var& value, Preset& preset)
     preset.state = juce::ValueTree (stateType);
     if (auto* object = value.getDynamicObject())
     {
-        if (object->hasProperty (presetNameKey))
-            preset.name = object->getProperty (presetNameKey).toString();
+        if (object->hasProperty (StateJson::presetNameKey))
+            preset.name = object->getProperty (StateJson::presetNameKey).toString();
         StateJson::jsonToParams (preset.state, object);
     }
     return true;
@@ -227,12 +223,13 @@ void PresetsLibrary::fixPresetState (Preset& preset) const
 
     for (auto child : preset.state)
     {
-        if (! child.hasType (paramType) || ! child.hasProperty (idProperty) || ! child.hasProperty (valueProperty))
+        if (! child.hasType (StateJson::paramType) || ! child.hasProperty (StateJson::idProperty)
+            || ! child.hasProperty (StateJson::valueProperty))
             continue;
-        if (! child.getProperty (valueProperty).isVoid())
+        if (! child.getProperty (StateJson::valueProperty).isVoid())
             continue;
-        if (auto* parameter = parameterState->getParameter (child.getProperty (idProperty).toString()))
-            child.setProperty (valueProperty, (double) parameter->convertFrom0to1 (parameter->getDefaultValue()), nullptr);
+        if (auto* parameter = parameterState->getParameter (child.getProperty (StateJson::idProperty).toString()))
+            child.setProperty (StateJson::valueProperty, (double) parameter->convertFrom0to1 (parameter->getDefaultValue()), nullptr);
     }
 }
 

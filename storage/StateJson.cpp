@@ -6,13 +6,13 @@
 
 namespace StateJson
 {
-namespace
-{
 const juce::Identifier paramType ("PARAM");
 const juce::Identifier idProperty ("id");
 const juce::Identifier valueProperty ("value");
 const juce::Identifier presetNameKey ("presetName");
 
+namespace
+{
 const auto textFormat = juce::JSON::FormatOptions {}
                             .withSpacing (juce::JSON::Spacing::multiLine)
                             .withEncoding (juce::JSON::Encoding::utf8)

@@ -7,6 +7,13 @@
 namespace StateJson
 {
 
+// The parameter state tree's names: one "PARAM" child per parameter, holding its "id" and its
+// "value"; and the key under which a JSON object keeps the preset's name.
+extern const juce::Identifier paramType;
+extern const juce::Identifier idProperty;
+extern const juce::Identifier valueProperty;
+extern const juce::Identifier presetNameKey;
+
 // Texts longer than this are not parsed: a real state or preset is a couple of kilobytes,
 // and the framework's parser would turn a huge document into many times its size in memory.
 constexpr int maxTextBytes = 1 << 20;
