@@ -24,6 +24,12 @@ struct FileWorkLock
     MachineLock* lock; // only a lock that was obtained
     JUCE_DECLARE_NON_COPYABLE (FileWorkLock)
 };
+
+// Picks out the preset with this id.
+auto hasId (int id)
+{
+    return [id] (const Preset& p) { return p.id == id; };
+}
 } // namespace
 
 PresetsLibrary::PresetsLibrary() = default;
@@ -124,7 +130,7 @@ void PresetsLibrary::nextPreset()
     const auto& list = inUser ? userPresets : factoryPresets;
     const auto& other = inUser ? factoryPresets : userPresets;
 
-    const auto it = std::find_if (list.begin(), list.end(), [id = currentPresetId.get()] (const Preset& p) { return p.id == id; });
+    const auto it = std::find_if (list.begin(), list.end(), hasId (currentPresetId.get()));
     const Preset* target = nullptr;
     if (it != list.end() && std::next (it) != list.end())
         target = &*std::next (it);
@@ -142,7 +148,7 @@ void PresetsLibrary::previousPreset()
     const auto& list = inUser ? userPresets : factoryPresets;
     const auto& other = inUser ? factoryPresets : userPresets;
 
-    const auto it = std::find_if (list.begin(), list.end(), [id = currentPresetId.get()] (const Preset& p) { return p.id == id; });
+    const auto it = std::find_if (list.begin(), list.end(), hasId (currentPresetId.get()));
     const Preset* target = nullptr;
     if (it != list.end() && it != list.begin())
         target = &*std::prev (it);
@@ -236,7 +242,7 @@ void PresetsLibrary::fixPresetState (Preset& preset) const
 int PresetsLibrary::nextFreeUserPresetId() const
 {
     for (int id = userIdThreshold + 1;; ++id)
-        if (std::none_of (userPresets.begin(), userPresets.end(), [id] (const Preset& p) { return p.id == id; }))
+        if (std::none_of (userPresets.begin(), userPresets.end(), hasId (id)))
             return id;
 }
 
@@ -323,8 +329,7 @@ int PresetsLibrary::addUserPreset (const juce::String& name, const juce::ValueTr
 
 void PresetsLibrary::overwriteCurrentUserPreset (const juce::ValueTree& state)
 {
-    const auto it = std::find_if (userPresets.begin(), userPresets.end(),
-                                  [id = currentPresetId.get()] (const Preset& p) { return p.id == id; });
+    const auto it = std::find_if (userPresets.begin(), userPresets.end(), hasId (currentPresetId.get()));
     if (it == userPresets.end())
         return;
 
@@ -344,8 +349,7 @@ bool PresetsLibrary::deleteCurrentUserPreset()
     if (! isUserPreset())
         return false;
 
-    const auto it = std::find_if (userPresets.begin(), userPresets.end(),
-                                  [id = currentPresetId.get()] (const Preset& p) { return p.id == id; });
+    const auto it = std::find_if (userPresets.begin(), userPresets.end(), hasId (currentPresetId.get()));
     if (it == userPresets.end())
         return false;
 
