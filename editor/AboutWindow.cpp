@@ -77,7 +77,7 @@ juce::String AboutWindow::nameText()
 
 juce::String AboutWindow::noticeText()
 {
-    return juce::String (juce::CharPointer_UTF8 ("Copyright \xc2\xa9 2026 ")) + makerName() + ". All rights reserved.";
+    return juce::String (juce::CharPointer_UTF8 ("Copyright \xc2\xa9 2026 ")) + ProductInfo::makerName() + ". All rights reserved.";
 }
 
 void AboutWindow::mouseDown (const juce::MouseEvent& e)

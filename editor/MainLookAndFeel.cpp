@@ -318,7 +318,7 @@ void MainLookAndFeel::drawTooltip (juce::Graphics& g, const juce::String& text, 
     g.setColour (Palette::tooltipOutline);
     g.drawRect (0, 0, width, height, 1);
 
-    // The framework sizes the window for bold text, so the plain text always fits.
+    // JUCE sizes the window for bold text, so the plain text always fits.
     juce::AttributedString s;
     s.setJustification (juce::Justification::centred);
     s.append (text, makeFont (*this, 13.0f, juce::Font::plain), Palette::tooltipText);

@@ -19,7 +19,7 @@ void RotaryKnobContainerBase::setupKnob (bool big)
     auto& knob = getRotaryKnobSlider();
 
     knob.setTextBoxStyle (juce::Slider::NoTextBox, false, 50, 15);
-    // The knob's own bubble replaces the framework's value pop-up.
+    // The knob's own bubble replaces JUCE's value pop-up.
     knob.setPopupDisplayEnabled (false, false, nullptr, 2000);
     // Null while the container is being built, so the bubble is a desktop window: it may then
     // reach outside the (scaled) panel.

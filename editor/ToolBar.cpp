@@ -99,7 +99,7 @@ ToolBar::~ToolBar()
     presetsLibrary.setOnChange ({});
     closeDeleteBox();
 
-    // The framework leaves a menu open when the component it was shown at goes away.
+    // JUCE leaves a menu open when the component it was shown at goes away.
     if (openMenu != nullptr)
         juce::PopupMenu::dismissAllActiveMenus();
 }
@@ -238,8 +238,8 @@ void ToolBar::onDeleteButton()
     box->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
     deleteBox = box;
 
-    // The result may arrive after the toolbar is gone (its destructor closes the box, and the
-    // framework still reports the closing): then there is nothing to do.
+    // The result may arrive after the toolbar is gone (its destructor closes the box, and JUCE
+    // still reports the closing): then there is nothing to do.
     box->enterModalState (true, juce::ModalCallbackFunction::create ([safeThis = juce::Component::SafePointer<ToolBar> (this)] (int result)
     {
         if (safeThis == nullptr || result != 1)

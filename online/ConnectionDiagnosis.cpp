@@ -6,7 +6,7 @@
 
 #include <atomic>
 
-juce::StringArray defaultProbeSites()
+juce::StringArray ConnectionDiagnosis::defaultProbeSites()
 {
     return { "http://www.google.com",  "http://www.wikipedia.org",  "http://www.microsoft.com",
              "https://www.google.com", "https://www.wikipedia.org", "https://www.microsoft.com" };

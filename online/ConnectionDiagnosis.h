@@ -8,8 +8,11 @@
 // Failure messages of the version check, and the connectivity probe that tells a missing
 // internet connection from a web service that is down.
 
+namespace ConnectionDiagnosis
+{
 // Three widely used public sites, first over plain HTTP, then over HTTPS, in the order tried.
 juce::StringArray defaultProbeSites();
+} // namespace ConnectionDiagnosis
 
 // Lets another thread abort a probe in progress: the connection being made returns at once and
 // no further site is tried.
@@ -32,16 +35,17 @@ private:
 bool canConnect (const juce::String& address, ProbeCancel* cancel = nullptr);
 
 // The first of the sites, in order, that answers; empty when none does.
-juce::String findReachableSite (const juce::StringArray& sites = defaultProbeSites(), ProbeCancel* cancel = nullptr);
+juce::String findReachableSite (const juce::StringArray& sites = ConnectionDiagnosis::defaultProbeSites(),
+                               ProbeCancel* cancel = nullptr);
 
-bool isInternetReachable (const juce::StringArray& sites = defaultProbeSites());
+bool isInternetReachable (const juce::StringArray& sites = ConnectionDiagnosis::defaultProbeSites());
 
 // "Unexpected or corrupted reply from <web site>..." and the advice to try again.
 juce::String makeCorruptedReplyMessage();
 
 // "Couldn't connect to <web site>..." and the advice chosen by the probe. Runs the probe on the
 // calling thread (up to six attempts of 2 s): never call it on the message thread.
-juce::String makeConnectionFailureMessage (const juce::StringArray& sites = defaultProbeSites());
+juce::String makeConnectionFailureMessage (const juce::StringArray& sites = ConnectionDiagnosis::defaultProbeSites());
 
 // The same message for a probe that has already run.
 juce::String makeConnectionFailureMessage (bool internetReachable);

@@ -13,7 +13,7 @@ juce::String& overrideText()
 } // namespace
 
 juce::String productName() { return "Morvalent"; }
-juce::String makerName() { return "Quillbeck"; }
+juce::String ProductInfo::makerName() { return "Quillbeck"; }
 juce::String versionString() { return "1.0.1"; }
 juce::String websiteUrl() { return "https://www.quillbeck.example"; }
 juce::String defaultServiceBaseUrl() { return websiteUrl(); }

@@ -14,7 +14,7 @@ bool parseJson (const juce::String& text, juce::var& parsed)
     if (juce::JSON::parse (text, parsed).wasOk())
         return true;
 
-    // The framework's general parser answers a failure with a void value, like "null".
+    // JUCE's general parser answers a failure with a void value, like "null".
     parsed = juce::JSON::fromString (text);
     return ! parsed.isVoid() || text.trim() == "null";
 }

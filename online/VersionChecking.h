@@ -26,7 +26,7 @@ public:
 
     // The probe sites are the public sites tried after a failed request; a request that has not
     // ended by its deadline counts as failed (tests pass their own sites and deadline).
-    explicit VersionChecking (juce::StringArray probeSites = defaultProbeSites(),
+    explicit VersionChecking (juce::StringArray probeSites = ConnectionDiagnosis::defaultProbeSites(),
                               int requestDeadlineMs = OnlineOperation::defaultDeadlineMs);
 
     // Any result still to come is dropped: the callback goes first, then the probe and the

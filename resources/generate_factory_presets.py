@@ -7,9 +7,9 @@ Usage: generate_factory_presets.py --out DIR SOURCE.json   (writes DIR/<file> fo
 
 Each entry of "presets" becomes a "STATE" tree with one "PARAM" child per listed id, in the
 listed order: a quoted value is stored as a string, a number as a double and null as an id
-without "value"; ids not listed are absent. The bytes are the framework's own value-tree
+without "value"; ids not listed are absent. The bytes are JUCE's own value-tree
 stream form (what ValueTree::writeToStream writes and ValueTree::readFromData reads), written
-here without the framework so the build needs nothing but Python, whatever the target:
+here without JUCE so the build needs nothing but Python, whatever the target:
 
   tree     = type name as text, property count, (name as text, value)*, child count, tree*
   text     = UTF-8 bytes and a terminating zero
@@ -29,7 +29,7 @@ import tempfile
 MARKER_DOUBLE = 4
 MARKER_STRING = 5
 
-# Seventeen significant digits name every double exactly; the framework's own JSON reader
+# Seventeen significant digits name every double exactly; JUCE's own JSON reader
 # keeps no more than eighteen, so a longer number could mean two different values.
 MAX_DIGITS = 17
 
@@ -61,7 +61,7 @@ def text(value):
 
 
 def var(value):
-    """A property value as the framework's var writes itself: None, float or str."""
+    """A property value as JUCE's var writes itself: None, float or str."""
     if value is None:
         return compressed_int(0)
     if isinstance(value, float):
@@ -176,7 +176,7 @@ def write_all(out_dir, presets):
 def check():
     failures = []
 
-    # Counts as the framework writes them, sign and byte order included.
+    # Counts as JUCE writes them, sign and byte order included.
     for value, want in [(0, b"\x00"), (1, b"\x01\x01"), (255, b"\x01\xff"), (256, b"\x02\x00\x01"),
                         (70000, b"\x03\x70\x11\x01"), (-3, b"\x81\x03")]:
         if compressed_int(value) != want:

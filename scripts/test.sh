@@ -18,7 +18,7 @@ cmake --build "$build" -j "$jobs"
 (cd "$build" && run_ctest --output-on-failure -j "$jobs" --timeout 600)
 
 if [ "${MORVALENT_SANITIZERS:-0}" = 1 ]; then
-  # -O1 keeps the framework's largest sources quick to build with the sanitizers.
+  # -O1 keeps JUCE's largest sources quick to build with the sanitizers.
   cmake -S "$here" -B "$build-asan" -G Ninja -DCMAKE_BUILD_TYPE=Release \
         -DCMAKE_C_FLAGS_RELEASE="-O1 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELEASE="-O1 -g1 -DNDEBUG" \
         -DMORVALENT_SANITIZE=address,undefined -DMORVALENT_BUILD_TOOLS=OFF

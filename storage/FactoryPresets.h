@@ -1,7 +1,7 @@
 #pragma once
 
 // One factory preset as the module carries it: its display name and the bytes of its
-// state tree in the framework's binary value-tree form (juce::ValueTree::readFromData).
+// state tree in JUCE's binary value-tree form (juce::ValueTree::readFromData).
 struct FactoryPresetEntry
 {
     const char* name;

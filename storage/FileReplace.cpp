@@ -11,6 +11,7 @@ namespace FileReplace
 namespace
 {
 constexpr int maxLinkHops = 40; // as the kernel allows
+} // namespace
 
 bool writeAll (int fd, const void* data, size_t size)
 {
@@ -27,7 +28,6 @@ bool writeAll (int fd, const void* data, size_t size)
     }
     return true;
 }
-} // namespace
 
 juce::File resolveLinks (const juce::File& file)
 {
@@ -56,6 +56,12 @@ bool entryExists (const juce::File& file)
 {
     struct stat info {};
     return ::lstat (file.getFullPathName().toRawUTF8(), &info) == 0;
+}
+
+bool isRegularFile (const juce::File& file)
+{
+    struct stat info {};
+    return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
 }
 
 bool replaceContents (const juce::File& file, const void* data, size_t size)

@@ -22,4 +22,12 @@ bool replaceContents (const juce::File& file, const void* data, size_t size);
 // looping one included.
 bool entryExists (const juce::File& file);
 
+// Whether the name leads, through any symbolic links, to a regular file: not a folder, and not
+// a pipe or a device, which a reader would block on or never reach the end of.
+bool isRegularFile (const juce::File& file);
+
+// Writes all the bytes to the descriptor, going on after an interrupted call; false when a
+// write fails or writes nothing (a full disk or a file size limit).
+bool writeAll (int fd, const void* data, size_t size);
+
 } // namespace FileReplace

@@ -10,7 +10,7 @@ juce::File makerProductFolder (const juce::File& base)
             folder.createDirectory();
         return folder;
     };
-    const auto maker = ensure (base.getChildFile (makerName()));
+    const auto maker = ensure (base.getChildFile (ProductInfo::makerName()));
     return ensure (maker.getChildFile (productName()));
 }
 

@@ -2,7 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
-// The framework's JSON parser recurses once per level of nesting and, on a minus sign that no
+// JUCE's JSON parser recurses once per level of nesting and, on a minus sign that no
 // digit follows, reads on past the end of its text. Every text from outside (a host's state, a
 // preset or settings file, the web service's reply) is walked here first, without recursion and
 // by the parser's own rules, and handed to the parser only when it is safe.

@@ -6,15 +6,9 @@
 
 #include "FactoryPresets.h"
 
-#include <sys/stat.h>
-
 namespace
 {
 const juce::Identifier stateType ("STATE");
-const juce::Identifier paramType ("PARAM");
-const juce::Identifier idProperty ("id");
-const juce::Identifier valueProperty ("value");
-const juce::Identifier presetNameKey ("presetName");
 const juce::String presetExtension (".preset");
 
 // Holds the machine-wide lock for one piece of file work. The work goes ahead whether or
@@ -31,13 +25,11 @@ struct FileWorkLock
     JUCE_DECLARE_NON_COPYABLE (FileWorkLock)
 };
 
-// Only regular files are read: a pipe or device named *.preset would block or never end.
-bool isRegularFile (const juce::File& file)
+// Picks out the preset with this id.
+auto hasId (int id)
 {
-    struct stat info {};
-    return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
+    return [id] (const Preset& p) { return p.id == id; };
 }
-
 } // namespace
 
 PresetsLibrary::PresetsLibrary() = default;
@@ -138,7 +130,7 @@ void PresetsLibrary::nextPreset()
     const auto& list = inUser ? userPresets : factoryPresets;
     const auto& other = inUser ? factoryPresets : userPresets;
 
-    const auto it = std::find_if (list.begin(), list.end(), [id = currentPresetId.get()] (const Preset& p) { return p.id == id; });
+    const auto it = std::find_if (list.begin(), list.end(), hasId (currentPresetId.get()));
     const Preset* target = nullptr;
     if (it != list.end() && std::next (it) != list.end())
         target = &*std::next (it);
@@ -156,7 +148,7 @@ void PresetsLibrary::previousPreset()
     const auto& list = inUser ? userPresets : factoryPresets;
     const auto& other = inUser ? factoryPresets : userPresets;
 
-    const auto it = std::find_if (list.begin(), list.end(), [id = currentPresetId.get()] (const Preset& p) { return p.id == id; });
+    const auto it = std::find_if (list.begin(), list.end(), hasId (currentPresetId.get()));
     const Preset* target = nullptr;
     if (it != list.end() && it != list.begin())
         target = &*std::prev (it);
@@ -213,7 +205,7 @@ juce::String PresetsLibrary::presetFileName (const juce::String& name)
 juce::var PresetsLibrary::presetToJson (const Preset& preset)
 {
     auto object = std::make_unique<juce::DynamicObject>();
-    object->setProperty (presetNameKey, preset.name);
+    object->setProperty (StateJson::presetNameKey, preset.name);
     StateJson::paramsToJson (*object, preset.state);
     return juce::var (object.release());
 }
@@ -223,8 +215,8 @@ bool PresetsLibrary::presetFromJson (const juce::var& value, Preset& preset)
     preset.state = juce::ValueTree (stateType);
     if (auto* object = value.getDynamicObject())
     {
-        if (object->hasProperty (presetNameKey))
-            preset.name = object->getProperty (presetNameKey).toString();
+        if (object->hasProperty (StateJson::presetNameKey))
+            preset.name = object->getProperty (StateJson::presetNameKey).toString();
         StateJson::jsonToParams (preset.state, object);
     }
     return true;
@@ -237,19 +229,20 @@ void PresetsLibrary::fixPresetState (Preset& preset) const
 
     for (auto child : preset.state)
     {
-        if (! child.hasType (paramType) || ! child.hasProperty (idProperty) || ! child.hasProperty (valueProperty))
+        if (! child.hasType (StateJson::paramType) || ! child.hasProperty (StateJson::idProperty)
+            || ! child.hasProperty (StateJson::valueProperty))
             continue;
-        if (! child.getProperty (valueProperty).isVoid())
+        if (! child.getProperty (StateJson::valueProperty).isVoid())
             continue;
-        if (auto* parameter = parameterState->getParameter (child.getProperty (idProperty).toString()))
-            child.setProperty (valueProperty, (double) parameter->convertFrom0to1 (parameter->getDefaultValue()), nullptr);
+        if (auto* parameter = parameterState->getParameter (child.getProperty (StateJson::idProperty).toString()))
+            child.setProperty (StateJson::valueProperty, (double) parameter->convertFrom0to1 (parameter->getDefaultValue()), nullptr);
     }
 }
 
 int PresetsLibrary::nextFreeUserPresetId() const
 {
     for (int id = userIdThreshold + 1;; ++id)
-        if (std::none_of (userPresets.begin(), userPresets.end(), [id] (const Preset& p) { return p.id == id; }))
+        if (std::none_of (userPresets.begin(), userPresets.end(), hasId (id)))
             return id;
 }
 
@@ -263,7 +256,8 @@ void PresetsLibrary::loadUserPresets()
 
     for (const auto& file : files)
     {
-        if (! isRegularFile (file))
+        // Only regular files are read: a pipe or device named *.preset would block or never end.
+        if (! FileReplace::isRegularFile (file))
             continue;
 
         juce::FileInputStream in (file);
@@ -335,8 +329,7 @@ int PresetsLibrary::addUserPreset (const juce::String& name, const juce::ValueTr
 
 void PresetsLibrary::overwriteCurrentUserPreset (const juce::ValueTree& state)
 {
-    const auto it = std::find_if (userPresets.begin(), userPresets.end(),
-                                  [id = currentPresetId.get()] (const Preset& p) { return p.id == id; });
+    const auto it = std::find_if (userPresets.begin(), userPresets.end(), hasId (currentPresetId.get()));
     if (it == userPresets.end())
         return;
 
@@ -356,8 +349,7 @@ bool PresetsLibrary::deleteCurrentUserPreset()
     if (! isUserPreset())
         return false;
 
-    const auto it = std::find_if (userPresets.begin(), userPresets.end(),
-                                  [id = currentPresetId.get()] (const Preset& p) { return p.id == id; });
+    const auto it = std::find_if (userPresets.begin(), userPresets.end(), hasId (currentPresetId.get()));
     if (it == userPresets.end())
         return false;
 

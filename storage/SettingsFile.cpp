@@ -4,7 +4,6 @@
 #include "JsonGuard.h"
 
 #include <cstring>
-#include <sys/stat.h>
 
 namespace Utils
 {
@@ -18,7 +17,7 @@ constexpr const char* valueTag = "VALUE";
 constexpr const char* nameAttribute = "name";
 constexpr const char* valueAttribute = "val";
 
-// The framework's XML and JSON parsers recurse once per level of nesting: deeper text than any
+// JUCE's XML and JSON parsers recurse once per level of nesting: deeper text than any
 // settings file holds is refused before it can exhaust the stack of the host's thread.
 constexpr int maxNesting = 100;
 
@@ -54,7 +53,7 @@ bool readFileText (const juce::File& f, juce::String& text, bool& opened)
     return true;
 }
 
-// The framework's XML reader expands entities declared in a document type (recursively, and
+// JUCE's XML reader expands entities declared in a document type (recursively, and
 // from other files); our files never have one. References other than the five predefined
 // entities and character references are refused as well, so that the nesting scan below sees
 // the markup exactly as the parser will.
@@ -144,12 +143,6 @@ bool xmlNestingWithinLimit (const juce::String& text)
     }
     return true;
 }
-bool isRegularFile (const juce::File& f)
-{
-    struct stat info {};
-    return ::stat (f.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
-}
-
 } // namespace
 
 //==============================================================================
@@ -206,7 +199,7 @@ bool SettingsFile::reload()
         return false;
 
     // Only a regular file is read: a named pipe would block the host's thread for good.
-    loadedOk = ! file.exists() || (isRegularFile (file) && (loadAsBinary() || loadAsXml() || loadAsJson()));
+    loadedOk = ! file.exists() || (FileReplace::isRegularFile (file) && (loadAsBinary() || loadAsXml() || loadAsJson()));
     return loadedOk;
 }
 

@@ -1,5 +1,7 @@
 #include "SharedData.h"
 
+#include "FileReplace.h"
+
 #include "../online/ProductInfo.h"
 
 #include <cerrno>
@@ -176,18 +178,9 @@ void SharedData::createFile()
     struct stat info {};
     if (::fstat (fd, &info) == 0 && Mapping::usable (info))
     {
+        // A full disk leaves the file short: the registry is then off.
         const char zeros[fileSize] = {};
-        size_t written = 0;
-
-        while (written < sizeof (zeros))
-        {
-            const auto n = ::write (fd, zeros + written, sizeof (zeros) - written);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break; // a full disk leaves the file short: the registry is then off
-            written += (size_t) n;
-        }
+        (void) FileReplace::writeAll (fd, zeros, sizeof (zeros));
     }
 
     ::close (fd);

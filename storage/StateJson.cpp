@@ -6,13 +6,13 @@
 
 namespace StateJson
 {
-namespace
-{
 const juce::Identifier paramType ("PARAM");
 const juce::Identifier idProperty ("id");
 const juce::Identifier valueProperty ("value");
 const juce::Identifier presetNameKey ("presetName");
 
+namespace
+{
 const auto textFormat = juce::JSON::FormatOptions {}
                             .withSpacing (juce::JSON::Spacing::multiLine)
                             .withEncoding (juce::JSON::Encoding::utf8)
@@ -50,7 +50,7 @@ juce::var parse (const void* data, size_t size)
 {
     if (data == nullptr || size == 0 || size > (size_t) maxTextBytes)
         return {};
-    // As the framework reads a stream as text: UTF-8 (or UTF-16 with a byte-order mark),
+    // As JUCE reads a stream as text: UTF-8 (or UTF-16 with a byte-order mark),
     // falling back to a single-byte code page when the bytes are not valid UTF-8.
     return parse (juce::String::createStringFromData (data, (int) size));
 }

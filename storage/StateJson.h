@@ -7,11 +7,18 @@
 namespace StateJson
 {
 
+// The parameter state tree's names: one "PARAM" child per parameter, holding its "id" and its
+// "value"; and the key under which a JSON object keeps the preset's name.
+extern const juce::Identifier paramType;
+extern const juce::Identifier idProperty;
+extern const juce::Identifier valueProperty;
+extern const juce::Identifier presetNameKey;
+
 // Texts longer than this are not parsed: a real state or preset is a couple of kilobytes,
-// and the framework's parser would turn a huge document into many times its size in memory.
+// and JUCE's parser would turn a huge document into many times its size in memory.
 constexpr int maxTextBytes = 1 << 20;
 
-// Deeper documents are not parsed: the framework's parser, the var destructor and the JSON
+// Deeper documents are not parsed: JUCE's parser, the var destructor and the JSON
 // writer all recurse once per level. Our own documents are one level deep.
 constexpr int maxNestingDepth = 64;
 
@@ -20,7 +27,7 @@ constexpr int maxNestingDepth = 64;
 void writeText (juce::DynamicObject& object, juce::OutputStream& out);
 juce::String toText (juce::DynamicObject& object);
 
-// Parses bytes (or text) with the framework's JSON parser, which accepts an object or an
+// Parses bytes (or text) with JUCE's JSON parser, which accepts an object or an
 // array at the top level. Returns a void var, without calling the parser, for text that is
 // too long, nested too deeply or would make the parser read past the end of its input.
 juce::var parse (const void* data, size_t size);

@@ -1,6 +1,6 @@
 #pragma once
 
-// Gives one test folders of its own. The framework finds the documents and application-data
+// Gives one test folders of its own. JUCE finds the documents and application-data
 // folders through HOME (~/Documents, ~/.config); every test process already runs with a
 // temporary HOME (TestMain.cpp), and this moves it again for the lifetime of one test.
 

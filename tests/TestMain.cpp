@@ -56,7 +56,7 @@ private:
 static int ignoreXError (Display*, XErrorEvent*) { return 0; }
 #endif
 
-// The framework's message manager lives on the test thread, as on a host's message thread.
+// JUCE's message manager lives on the test thread, as on a host's message thread.
 int main (int argc, char** argv)
 {
 #if MORVALENT_TESTS_WITH_DISPLAY

@@ -110,7 +110,7 @@ TEST_F (AboutWindowTest, LayoutOfLogosNameNoticeAndOk)
     EXPECT_EQ (w.getNameLabel().getBounds(), juce::Rectangle<int> (20, 92, 400, 153));
 
     EXPECT_EQ (w.getNameLabel().getText(), "Morvalent v1.0.1\n\n");
-    EXPECT_TRUE (w.getNoticeLabel().getText().contains (makerName()));
+    EXPECT_TRUE (w.getNoticeLabel().getText().contains (ProductInfo::makerName()));
     EXPECT_EQ (w.getNoticeLabel().getJustificationType(), juce::Justification::centredBottom);
     EXPECT_EQ (w.getNameLabel().getJustificationType(), juce::Justification::centred);
 

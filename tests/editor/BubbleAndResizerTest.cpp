@@ -201,7 +201,7 @@ TEST (PopupBubble, PaintsBackgroundMoreTransparentThanText)
     };
 
     const auto steady = alphas();
-    EXPECT_GE (steady.first, 204); // 0.8 x 255, with at most the framework's shadow under it
+    EXPECT_GE (steady.first, 204); // 0.8 x 255, with at most JUCE's shadow under it
     EXPECT_LT (steady.first, 250);
     EXPECT_EQ (steady.second, 255);  // the text
 

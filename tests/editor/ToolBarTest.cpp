@@ -49,7 +49,7 @@ struct RecordingLookAndFeel : public MainLookAndFeel
     std::vector<juce::MessageBoxIconType> icons;
 };
 
-// The open menu windows (sub-menus last), as the framework puts them on the desktop.
+// The open menu windows (sub-menus last), as JUCE puts them on the desktop.
 std::vector<juce::Component*> openMenus()
 {
     std::vector<juce::Component*> menus;
@@ -687,7 +687,7 @@ TEST_F (ToolBarTest, UpdateButtonSitsLeftOfTheMenuButtonWithReturnAsItsShortcut)
     EXPECT_EQ (update.getBounds(), juce::Rectangle<int> (1028 - width, 0, width, 24));
     EXPECT_EQ (update.getButtonText(), "Version 1.0.2 is available");
 
-    // Return clicks it from anywhere in the window (the framework reads the key's real state, which
+    // Return clicks it from anywhere in the window (JUCE reads the key's real state, which
     // a test cannot press, so the registration is what is checked here).
     EXPECT_TRUE (update.isRegisteredForShortcut (juce::KeyPress (juce::KeyPress::returnKey)));
     EXPECT_EQ (update.getExplicitFocusOrder(), 1);

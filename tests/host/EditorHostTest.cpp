@@ -81,7 +81,7 @@ private:
 };
 
 // Synthesised pointer and key input on the X server, as the user's hand would give it: the
-// plug-in's window belongs to the module's own copy of the framework, out of the host's reach.
+// plug-in's window belongs to the module's own copy of JUCE, out of the host's reach.
 class XInput
 {
 public:
@@ -308,7 +308,7 @@ TEST (EditorHost, OpensAtTheEditorsOwnSize)
     EXPECT_EQ (again.get()->getHeight(), editorHeight);
 }
 
-// Two instances in one host process share the framework's desktop scale: the second editor
+// Two instances in one host process share JUCE's desktop scale: the second editor
 // opens with the saved scale of 125 %, and the first one, already open, follows it.
 TEST (EditorHost, TwoEditorsShareTheDesktopScale)
 {

@@ -1,4 +1,4 @@
-// A raw look at the module's factory, as a host's scanner sees it before any framework code
+// A raw look at the module's factory, as a host's scanner sees it before any JUCE code
 // of its own runs: the exported entry points, the factory information and the class infos.
 
 #include "HostKit.h"

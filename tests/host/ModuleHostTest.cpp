@@ -95,7 +95,7 @@ TEST (ModuleHost, ParametersAsTheHostSeesThem)
     EXPECT_EQ (plugin->getName(), "Morvalent");
 
     const auto& parameters = plugin->getParameters();
-    // The 32, then the framework's "Bypass", then "Program" when there is more than one program.
+    // The 32, then JUCE's "Bypass", then "Program" when there is more than one program.
     const bool hasProgramParameter = plugin->getNumPrograms() > 1;
     ASSERT_EQ (parameters.size(), hasProgramParameter ? 34 : 33);
     const char* names[] = { "Input Level", "Mono", "Output Level", "Dry", "Dry Pan", "Link", "RevLink", "PanLink",

@@ -19,7 +19,7 @@ struct PresetHost : ::testing::Test
     }
 };
 
-// The hosted state is the framework's XML with the module's component state in base64;
+// The hosted state is JUCE's XML with the module's component state in base64;
 // the module's part is our JSON text followed by the VST3 client's own block.
 juce::MemoryBlock componentState (const juce::MemoryBlock& hostState)
 {

@@ -42,7 +42,7 @@ struct StateTrailerHost : ::testing::Test
         return *p;
     }
 
-    // The component bytes inside the host's state (the framework's XML, base64 inside).
+    // The component bytes inside the host's state (JUCE's XML, base64 inside).
     juce::MemoryBlock componentState()
     {
         juce::MemoryBlock hostState, component;

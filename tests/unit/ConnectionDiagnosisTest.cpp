@@ -38,7 +38,7 @@ TEST (ConnectionDiagnosis, TranslatedFirstLineWithoutPlaceholderNamesNoAddress)
 
 TEST (ConnectionDiagnosis, DefaultProbeSitesArePlainThenSecure)
 {
-    const auto sites = defaultProbeSites();
+    const auto sites = ConnectionDiagnosis::defaultProbeSites();
     ASSERT_EQ (sites.size(), 6);
 
     for (int i = 0; i < 3; ++i)

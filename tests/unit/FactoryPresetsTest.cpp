@@ -221,7 +221,7 @@ TEST (FactoryPresets, EmbeddedPresetsMatchTheirTextSource)
         EXPECT_EQ (source["name"].toString(), factoryPresetTable[index].name);
 
         const auto tree = decode (index);
-        // The build converts the text without the framework, so hold it to the framework's
+        // The build converts the text without JUCE, so hold it to JUCE's
         // own stream form byte for byte, not only to what the reader tolerates.
         juce::MemoryOutputStream rewritten;
         tree.writeToStream (rewritten);

@@ -103,7 +103,7 @@ TEST (FiniteOutput, HighCutSwitchedBetweenItsExtremesEverySampleRecovers)
 
 TEST (FiniteOutput, ParameterValuesThatAreNotNumbersAreIgnored)
 {
-    // A host may write NaN (the framework passes it on). A delay of NaN milliseconds used to
+    // A host may write NaN (JUCE passes it on). A delay of NaN milliseconds used to
     // read far outside the delay line; now the engine goes on with the last value, exactly as
     // a twin that never saw the write.
     const char* const ids[] = { "inLvl", "mono", "outLvl", "dryLvl", "dryPan", "link", "pingPong", "fbBoth",
@@ -138,7 +138,7 @@ TEST (FiniteOutput, ParameterValuesThatAreNotNumbersAreIgnored)
 
 TEST (FiniteOutput, InputSamplesThatAreNotNumbersBecomeSilence)
 {
-    // NaN in the host's input used to pass the clips in some samples (the framework's vector
+    // NaN in the host's input used to pass the clips in some samples (JUCE's vector
     // clip keeps it in its last lanes) and settle in the voices' filters. Now a sample that is
     // not a finite number counts as silence, on the dry path and into the delay line alike:
     // the same output as a twin fed 0 there.

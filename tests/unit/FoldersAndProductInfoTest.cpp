@@ -8,7 +8,7 @@ namespace
 TEST (ProductInfo, IdentityTexts)
 {
     EXPECT_EQ (productName(), "Morvalent");
-    EXPECT_EQ (makerName(), "Quillbeck");
+    EXPECT_EQ (ProductInfo::makerName(), "Quillbeck");
     EXPECT_EQ (versionString(), "1.0.1");
 
     // The maker's site: https, scheme and host only.

@@ -16,7 +16,7 @@ using JsonGuard::Verdict;
 namespace
 {
 // Runs the function on a thread with a 1 MB stack, less than a host's threads may have: text
-// that reaches the framework's recursive parser nested tens of thousands deep overflows it.
+// that reaches JUCE's recursive parser nested tens of thousands deep overflows it.
 void onSmallStack (const std::function<void()>& function)
 {
     pthread_attr_t attributes;

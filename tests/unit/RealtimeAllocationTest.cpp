@@ -1,7 +1,7 @@
 // Counts heap allocations made while the engine processes audio. The test executable
-// interposes the C library's allocation functions (under operator new and the framework's
+// interposes the C library's allocation functions (under operator new and JUCE's
 // own heap blocks alike) with counting versions; counting is on only on the thread
-// processing the block, and only while it does (the framework's own threads go on
+// processing the block, and only while it does (JUCE's own threads go on
 // allocating meanwhile).
 
 #include "EngineTestRig.h"
@@ -121,8 +121,8 @@ TEST (RealtimeSafety, ProcessBlockNeverAllocatesAfterPreparation)
     EXPECT_EQ (total, 0);
     EXPECT_EQ (totalReleases, 0);
 
-    // The counter does see allocations when there are some, by operator new and by the
-    // framework's buffers.
+    // The counter does see allocations when there are some, by operator new and by JUCE's
+    // buffers.
     allocations = 0;
     counting = true;
     auto* probe = new std::vector<float> (10);

@@ -239,7 +239,7 @@ TEST_F (SettingsFileTest, ChangesInABurstGiveOneSaveAfterTheLast)
     const auto delay = juce::Time::getMillisecondCounterHiRes() - lastChange;
 
     EXPECT_TRUE (file.exists());
-    EXPECT_GE (delay, 1850.0); // the framework's timers may fire up to 100 ms early
+    EXPECT_GE (delay, 1850.0); // JUCE's timers may fire up to 100 ms early
     EXPECT_LE (delay, 2600.0);
     EXPECT_FALSE (s.needsToBeSaved());
     EXPECT_EQ (file.loadFileAsString(), "{\r\n  \"Scale\": \"3\"\r\n}");

@@ -82,7 +82,7 @@ void feedSignal (juce::AudioPluginInstance& plugin, float levelDb)
         plugin.processBlock (buffer, midi);
     }
 }
-// The framework installs its X error handler only inside an application of its own; a
+// JUCE installs its X error handler only inside an application of its own; a
 // harmless error from a bare X server (a BadAtom) would otherwise end the program.
 int ignoreXError (Display*, XErrorEvent*) { return 0; }
 } // namespace

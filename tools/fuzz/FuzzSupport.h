@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 
-// Shared set-up of the fuzz targets: the framework initialised once, and HOME moved to a
+// Shared set-up of the fuzz targets: JUCE initialised once, and HOME moved to a
 // temporary folder so that nothing is written into the real user's documents.
 namespace FuzzSupport
 {
@@ -29,7 +29,7 @@ inline juce::File fuzzHome()
 inline void initialise()
 {
     // Never destroyed: libFuzzer ends the process with exit(), and objects made after this
-    // one would otherwise outlive the framework.
+    // one would otherwise outlive JUCE.
     static auto* framework = new juce::ScopedJuceInitialiser_GUI();
     juce::ignoreUnused (framework);
     fuzzHome();

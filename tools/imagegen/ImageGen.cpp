@@ -42,7 +42,7 @@ const Colour digitRed { 0xffff3322 };
 
 constexpr float pi = MathConstants<float>::pi;
 
-// The knob's travel: the framework slider's default rotary arc, 1.2 pi to 2.8 pi clockwise
+// The knob's travel: the default rotary arc of JUCE's slider, 1.2 pi to 2.8 pi clockwise
 // from twelve o'clock, that is -144 to +144 degrees around the top.
 constexpr float arcStart = -0.8f * pi;
 constexpr float arcEnd = 0.8f * pi;

@@ -69,7 +69,7 @@ void press (juce::Component& c)
 }
 
 //==============================================================================
-// A pop-up menu drawn item by item through the look-and-feel, laid out as the framework does.
+// A pop-up menu drawn item by item through the look-and-feel, laid out as JUCE does.
 struct MenuPicture : public juce::Component
 {
     enum Kind { item, separator, header, scrollDown };
@@ -135,7 +135,7 @@ struct MenuPicture : public juce::Component
     std::vector<int> heights;
 };
 
-// A tooltip window's face, sized as the framework sizes tooltips.
+// A tooltip window's face, sized as JUCE sizes tooltips.
 struct TooltipPicture : public juce::Component
 {
     TooltipPicture (juce::LookAndFeel& laf, juce::String tip) : lf (laf), text (std::move (tip))
