@@ -55,10 +55,13 @@ void silenceNonFinite (float* samples, int n) noexcept
 
 void clipSamples (float* samples, int n, float low, float high) noexcept
 {
+    // std::min (std::max (v, low), high) spelt out as selects, so that the loop vectorises.
     for (int i = 0; i < n; ++i)
     {
         const float v = samples[i];
-        samples[i] = v == v ? std::min (std::max (v, low), high) : 0.0f;
+        const float atLeastLow = v < low ? low : v;
+        const float clipped = high < atLeastLow ? high : atLeastLow;
+        samples[i] = v == v ? clipped : 0.0f;
     }
 }
 

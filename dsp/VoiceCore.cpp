@@ -71,7 +71,7 @@ void VoiceCore::updateHicut() noexcept
 
     // At low sample rates the top of the range lies above Nyquist, where the low-pass
     // design turns unstable: keep it just below.
-    const double frequency = std::min ((double) block.hicut, 0.49 * voiceSampleRate);
+    const double frequency = std::min ((double) block.hicutHz, 0.49 * voiceSampleRate);
     hicutCoefficients = juce::IIRCoefficients::makeLowPass (voiceSampleRate, frequency);
 }
 
@@ -88,14 +88,7 @@ void VoiceCore::clearRunawayHicut() noexcept
 
 void VoiceCore::update (const Settings& s) noexcept
 {
-    block.off = s.off;
-    block.flange = s.flange;
-    block.micropitch = s.micropitch;
-    block.pitch = s.pitch;
-    block.lfoRate = s.lfoHz;
-    block.hicut = s.hicutHz;
-    block.delay = s.delayMs;
-    block.previousDelay = s.previousDelayMs;
+    static_cast<Settings&> (block) = s;
     block.delayRamp = s.delayChanged && ! s.flange;
     block.delaySamples = msToSamples (voiceSampleRate, std::round (s.delayMs));
     block.rampMs = -1;
@@ -129,7 +122,7 @@ inline int VoiceCore::delaySamplesAt (int j, int n) noexcept
         return block.delaySamples;
 
     // A straight line from the previous delay toward the new one, in whole milliseconds.
-    const float d = block.previousDelay + (float) j * (block.delay - block.previousDelay) / (float) n;
+    const float d = block.previousDelayMs + (float) j * (block.delayMs - block.previousDelayMs) / (float) n;
     const int wholeMs = (int) std::lround (d);
     if (wholeMs != block.rampMs)
     {
@@ -193,7 +186,7 @@ int VoiceCore::steadyRun (int writePosition, int j, int n, float* x) noexcept
     // splice asked for. Then each sample only moves the head and reads it, and the reads
     // can be done for a run of samples at once. The arithmetic is that of the sample-by-
     // sample path, so the results are the same.
-    if (block.flange || block.lfoRate > 0.0f || config.wobbleDepth > 0.0f || block.delayRamp || spliceRequested)
+    if (block.flange || block.lfoHz > 0.0f || config.wobbleDepth > 0.0f || block.delayRamp || spliceRequested)
         return 0;
     SpliceHead& active = activeHead == 0 ? headA : headB;
     SpliceHead& other = activeHead == 0 ? headB : headA;
@@ -336,10 +329,10 @@ void VoiceCore::prepareLfo (int n, const VoiceCore* same) noexcept
 {
     lfoSwing = nullptr;
     lfoSwingCount = 0;
-    if (block.off || block.lfoRate <= 0.0f || n <= 0 || ! Dsp::fastPaths())
+    if (block.off || block.lfoHz <= 0.0f || n <= 0 || ! Dsp::fastPaths())
         return;
 
-    if (same != nullptr && same->lfoSwingCount == n && same->block.lfoRate == block.lfoRate && same->clock == clock
+    if (same != nullptr && same->lfoSwingCount == n && same->block.lfoHz == block.lfoHz && same->clock == clock
         && same->voiceSampleRate == voiceSampleRate)
     {
         lfoSwing = same->lfoSwing;
@@ -348,7 +341,7 @@ void VoiceCore::prepareLfo (int n, const VoiceCore* same) noexcept
     }
     if (n > (int) lfoSwingStorage.size())
         return; // computed sample by sample instead
-    lfoSwings (twoPi * (double) block.lfoRate, voiceSampleRate, clock, lfoSwingStorage.data(), n);
+    lfoSwings (twoPi * (double) block.lfoHz, voiceSampleRate, clock, lfoSwingStorage.data(), n);
     lfoSwing = lfoSwingStorage.data();
     lfoSwingCount = n;
 }
@@ -380,8 +373,8 @@ bool VoiceCore::readsOnlyBeforeBlock (int n, int reach) const noexcept
 
     // The margins below hold only for ratios within the pitch range. A ratio outside it takes
     // the sample-by-sample path, which is right for any ratio.
-    const float lowest = block.lfoRate > 0.0f ? pitchRatio (block.micropitch, -std::abs (block.pitch)) : currentPitchRatio;
-    const float highest = block.lfoRate > 0.0f ? pitchRatio (block.micropitch, std::abs (block.pitch)) : currentPitchRatio;
+    const float lowest = block.lfoHz > 0.0f ? pitchRatio (block.micropitch, -std::abs (block.pitch)) : currentPitchRatio;
+    const float highest = block.lfoHz > 0.0f ? pitchRatio (block.micropitch, std::abs (block.pitch)) : currentPitchRatio;
     if (! (lowest >= PitchRange::lowestRatio && highest <= PitchRange::highestRatio))
         return false;
 
@@ -393,8 +386,8 @@ bool VoiceCore::readsOnlyBeforeBlock (int n, int reach) const noexcept
     int lo = block.delaySamples, hi = block.delaySamples;
     if (block.delayRamp)
     {
-        lo = msToSamples (voiceSampleRate, std::floor (std::min (block.previousDelay, block.delay)) - 1.0f);
-        hi = msToSamples (voiceSampleRate, std::ceil (std::max (block.previousDelay, block.delay)) + 1.0f);
+        lo = msToSamples (voiceSampleRate, std::floor (std::min (block.previousDelayMs, block.delayMs)) - 1.0f);
+        hi = msToSamples (voiceSampleRate, std::ceil (std::max (block.previousDelayMs, block.delayMs)) + 1.0f);
     }
     const int grain = std::max (config.grainLength, 0);
     const int fade = std::max (config.fadeLength, 0);
@@ -407,16 +400,16 @@ bool VoiceCore::readsOnlyBeforeBlock (int n, int reach) const noexcept
 
 float VoiceCore::modulatedPitchRatio (int j) const noexcept
 {
-    if (block.lfoRate <= 0.0f && config.wobbleDepth <= 0.0f)
+    if (block.lfoHz <= 0.0f && config.wobbleDepth <= 0.0f)
         return currentPitchRatio;
 
     const double t = j / voiceSampleRate + clock;
 
     float r = currentPitchRatio;
-    if (block.lfoRate > 0.0f)
+    if (block.lfoHz > 0.0f)
     {
         // The LFO swings the pitch between minus and plus the pitch value around unison.
-        const float swing = j < lfoSwingCount ? lfoSwing[j] : (float) std::sin (twoPi * (double) block.lfoRate * t);
+        const float swing = j < lfoSwingCount ? lfoSwing[j] : (float) std::sin (twoPi * (double) block.lfoHz * t);
         r = pitchRatio (block.micropitch, swing * block.pitch);
     }
 

@@ -163,11 +163,10 @@ private:
     std::vector<float> candidateScratch;
     int reservedGrain = 0;
 
-    // This block's values, from update.
-    struct BlockValues
+    // This block's settings, from update, and what follows from them.
+    struct BlockValues : Settings
     {
-        bool off = false, flange = false, micropitch = false, delayRamp = false;
-        float delay = 0.0f, previousDelay = 0.0f, pitch = 0.0f, lfoRate = 0.0f, hicut = 20000.0f;
+        bool delayRamp = false;
         int delaySamples = 0;           // the fixed delay when there is no ramp
         int rampMs = -1, rampSamples = 0; // the last whole-millisecond step of a ramp
     } block;
