@@ -3,6 +3,7 @@
 #include "../editor/PluginEditor.h"
 
 #include "../dsp/DspHelpers.h"
+#include "../dsp/FastPaths.h"
 #include "../dsp/ParameterTexts.h"
 #include "../online/ProductInfo.h"
 #include "../storage/Folders.h"
@@ -675,22 +676,27 @@ void MultiPitchShifterAudioProcessor::processShifters (juce::AudioBuffer<float>&
     shifters[0]->prepareLfo (n, nullptr);
     shifters[1]->prepareLfo (n, shifters[0].get());
 
-    if (routing.amount[0] <= 0.0f && routing.amount[1] <= 0.0f)
+    // The block-wise runs give exactly the lockstep run's results, faster; with the fast paths
+    // off the lockstep run alone is taken.
+    if (Dsp::fastPaths())
     {
-        // Nothing is fed back during the block: each voice can run the whole block alone.
-        renderVoicesBlockwise (outputs, n);
-        return; // the line holds only this block's clipped input: nothing more to clip
-    }
+        if (routing.amount[0] <= 0.0f && routing.amount[1] <= 0.0f)
+        {
+            // Nothing is fed back during the block: each voice can run the whole block alone.
+            renderVoicesBlockwise (outputs, n);
+            return; // the line holds only this block's clipped input: nothing more to clip
+        }
 
-    const int reach = (int) std::ceil (interpolator->reach());
-    if (shifters[0]->readsOnlyBeforeBlock (n, reach) && shifters[1]->readsOnlyBeforeBlock (n, reach))
-    {
-        // What is fed back lands only where no voice reads during this block: the voices can
-        // run the whole block first, and the feedback be added after, in the same order.
-        renderVoicesBlockwise (outputs, n);
-        addFeedback (outputs, routing, n);
-        clipFedBackLines (routing, n);
-        return;
+        const int reach = (int) std::ceil (interpolator->reach());
+        if (shifters[0]->readsOnlyBeforeBlock (n, reach) && shifters[1]->readsOnlyBeforeBlock (n, reach))
+        {
+            // What is fed back lands only where no voice reads during this block: the voices can
+            // run the whole block first, and the feedback be added after, in the same order.
+            renderVoicesBlockwise (outputs, n);
+            addFeedback (outputs, routing, n);
+            clipFedBackLines (routing, n);
+            return;
+        }
     }
 
     runVoicesLockstep (outputs, routing, n);
