@@ -28,8 +28,12 @@ void ParametersLinker::LinkGroup::propagate (AbstractParameterCache* source, uin
         else
             continue;
 
-        member->parameter->setValueNotifyingHost (value);
+        // The mark goes first: the member's cache may take the new value (on the audio thread,
+        // while this runs on the message thread) as soon as it is written, and must find the
+        // mark with it, or its hook would pass the change back and the mark later swallow a
+        // genuine change.
         member->skipNextCallback.store (true, std::memory_order_release);
+        member->parameter->setValueNotifyingHost (value);
     }
 }
 

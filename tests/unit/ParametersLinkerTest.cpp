@@ -165,6 +165,58 @@ TEST (ParametersLinker, VoiceTwoAppliesALinkedChangeInTheSameBlockWithoutEcho)
     EXPECT_NEAR (v.get ("delay2"), 400.0f, 1e-3);
 }
 
+// The audio thread may update a member's cache at any moment of a linked write from the
+// message thread (copyShifter). A listener on the member's parameter runs the cache's update
+// inside setValueNotifyingHost, right after the value is written: the worst moment.
+TEST (ParametersLinker, ALinkedWriteIsMarkedBeforeTheMemberCanSeeIt)
+{
+    TwoVoices v;
+    v.set ("delay1", 250.0f);
+    v.block();
+    auto* source = v.voice1.getOwnCaches()[0]; // delay1
+    auto* member = v.voice2.getOwnCaches()[0]; // delay2
+
+    int hookCalls = 0;
+    const auto hook = member->onChange;
+    member->onChange = [&hookCalls, hook]
+    {
+        ++hookCalls;
+        hook();
+    };
+
+    struct AudioThreadNow : juce::AudioProcessorParameter::Listener
+    {
+        explicit AudioThreadNow (Utils::AbstractParameterCache& c) : cache (c) {}
+        void parameterValueChanged (int, float) override
+        {
+            cache.update();
+            sawChange = sawChange || cache.changedThisBlock;
+        }
+        void parameterGestureChanged (int, bool) override {}
+        Utils::AbstractParameterCache& cache;
+        bool sawChange = false;
+    } audioThread (*member);
+
+    // Link switched on: voice 1 is copied to voice 2.
+    v.linker.setLinkMode (1);
+    member->parameter->addListener (&audioThread);
+    v.linker.propagateFrom (source, 1);
+    member->parameter->removeListener (&audioThread);
+
+    EXPECT_TRUE (audioThread.sawChange);
+    EXPECT_NEAR (v.get ("delay2"), 250.0f, 1e-3);
+    EXPECT_EQ (hookCalls, 0) << "the linked change was passed back";
+    EXPECT_FALSE (member->skipNextCallback) << "a mark is left to swallow the next genuine change";
+    EXPECT_FALSE (source->skipNextCallback) << "nothing was written back to voice 1";
+
+    // The next genuine change of voice 2 is linked as usual.
+    v.block();
+    v.set ("delay2", 400.0f);
+    v.block();
+    EXPECT_EQ (hookCalls, 1);
+    EXPECT_NEAR (v.get ("delay1"), 400.0f, 1e-3);
+}
+
 TEST (Processor, CopyShifterPushesEveryParameterOfOneVoice)
 {
     MultiPitchShifterAudioProcessor processor;
