@@ -217,6 +217,27 @@ TEST (ParametersLinker, ALinkedWriteIsMarkedBeforeTheMemberCanSeeIt)
     EXPECT_NEAR (v.get ("delay1"), 400.0f, 1e-3);
 }
 
+// A copy onto a voice that already holds the values (link switched on over equal voices)
+// changes nothing that a cache could see, so it must leave no mark to swallow a later change.
+TEST (ParametersLinker, AWriteOfTheValueAlreadyHeldLeavesNoMark)
+{
+    for (const int mode : { 1, 4, 12 })
+    {
+        SCOPED_TRACE ("mode " + std::to_string (mode));
+        TwoVoices v;
+        v.linker.setLinkMode ((uint8_t) mode);
+        for (auto* cache : v.voice1.getOwnCaches())
+            v.linker.propagateFrom (cache, (uint8_t) mode);
+        for (auto* cache : v.voice2.getOwnCaches())
+            EXPECT_FALSE (cache->skipNextCallback) << cache->parameter->getParameterID();
+
+        v.block();
+        v.set ("delay2", 400.0f);
+        v.block();
+        EXPECT_NEAR (v.get ("delay1"), 400.0f, 1e-3);
+    }
+}
+
 TEST (Processor, CopyShifterPushesEveryParameterOfOneVoice)
 {
     MultiPitchShifterAudioProcessor processor;
