@@ -56,10 +56,14 @@ class ParameterCache final : public AbstractParameterCache
 public:
     static_assert (std::is_same_v<ValueType, float> || std::is_same_v<ValueType, bool>);
 
-    // Binds the cache to the parameter with this id. Returns false when there is none.
+    // Binds the cache to the parameter with this id, at construction. An id without a
+    // parameter is a mistake in the code, asserted here; the cache then stays unbound and
+    // reports no change. Returns false for it.
     bool bind (juce::AudioProcessorValueTreeState& state, const juce::String& id)
     {
         parameter = state.getParameter (id);
+        plainParameter = nullptr;
+        jassert (parameter != nullptr);
         if (parameter == nullptr)
             return false;
 
@@ -68,7 +72,6 @@ public:
 
         // A float parameter of the framework's own class reports its plain value mapped to
         // 0 .. 1 as getValue: the mapping is only redone when the plain value moves.
-        plainParameter = nullptr;
         if constexpr (std::is_same_v<ValueType, float>)
             if (typeid (*parameter) == typeid (juce::AudioParameterFloat))
                 plainParameter = static_cast<const juce::AudioParameterFloat*> (parameter);
@@ -77,6 +80,12 @@ public:
 
     void update() override
     {
+        if (parameter == nullptr)
+        {
+            changedThisBlock = false;
+            return;
+        }
+
         float p;
         if (plainParameter != nullptr)
         {

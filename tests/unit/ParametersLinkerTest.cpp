@@ -81,6 +81,22 @@ TEST (ParameterCache, ReportsAChangeOnceAndKeepsThePreviousValue)
     EXPECT_NEAR (wet.cachedValue, -6.0f, 1e-4);
 }
 
+TEST (ParameterCache, AnUnboundCacheReportsNoChange)
+{
+    Utils::FloatParameterCache level;
+    Utils::SwitchParameterCache toggle;
+    int hookCalls = 0;
+    level.onChange = toggle.onChange = [&hookCalls] { ++hookCalls; };
+    for (int block = 0; block < 2; ++block)
+    {
+        level.update();
+        toggle.update();
+        EXPECT_FALSE (level.changedThisBlock);
+        EXPECT_FALSE (toggle.changedThisBlock);
+    }
+    EXPECT_EQ (hookCalls, 0);
+}
+
 TEST (ParametersLinker, GroupsKeysAndMasks)
 {
     TwoVoices v;
