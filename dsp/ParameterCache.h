@@ -70,8 +70,8 @@ public:
         normalised = previousNormalised = parameter->getValue();
         cachedValue = previousValue = toPlain (normalised);
 
-        // A float parameter of the framework's own class reports its plain value mapped to
-        // 0 .. 1 as getValue: the mapping is only redone when the plain value moves.
+        // A float parameter of JUCE's own class reports its plain value mapped to 0 .. 1 as
+        // getValue: the mapping is only redone when the plain value moves.
         if constexpr (std::is_same_v<ValueType, float>)
             if (typeid (*parameter) == typeid (juce::AudioParameterFloat))
                 plainParameter = static_cast<const juce::AudioParameterFloat*> (parameter);
@@ -106,8 +106,8 @@ public:
             p = parameter->getValue();
         }
 
-        // A host may write a value that is not a number (the framework passes it on): it is
-        // no value at all, and the cache keeps the last one.
+        // A host may write a value that is not a number (JUCE passes it on): it is no value
+        // at all, and the cache keeps the last one.
         if (! std::isfinite (p))
         {
             changedThisBlock = false;

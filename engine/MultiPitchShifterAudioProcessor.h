@@ -16,7 +16,7 @@
 #include <memory>
 #include <vector>
 
-// The plug-in as the framework sees it: buses, the 32 host parameters, the two voices
+// The plug-in as JUCE sees it: buses, the 32 host parameters, the two voices
 // over one shared delay line, meters, and the services the editor uses.
 class MultiPitchShifterAudioProcessor : public juce::AudioProcessor
 {
