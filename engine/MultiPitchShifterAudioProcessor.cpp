@@ -492,7 +492,7 @@ void MultiPitchShifterAudioProcessor::prepareChannels (juce::AudioBuffer<float>&
         meter->skip (piece.n);
 }
 
-void MultiPitchShifterAudioProcessor::updateProcessorCaches() noexcept
+void MultiPitchShifterAudioProcessor::updateProcessorCaches()
 {
     inLvlCache.update();
     outLvlCache.update();

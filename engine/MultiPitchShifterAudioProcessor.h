@@ -96,7 +96,7 @@ private:
     void processBlockPiece (juce::AudioBuffer<float>& buffer);
     // Clears the output-only channels, silences a non-finite input and advances the meters.
     inline void prepareChannels (juce::AudioBuffer<float>& buffer, Piece piece);
-    inline void updateProcessorCaches() noexcept;
+    inline void updateProcessorCaches();
     // Link and reverse link exclude each other; a move of any link switch sets the link mode.
     inline void applyLinkSwitches();
     void setLinkModeFromSwitches();
