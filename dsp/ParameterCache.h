@@ -56,19 +56,22 @@ class ParameterCache final : public AbstractParameterCache
 public:
     static_assert (std::is_same_v<ValueType, float> || std::is_same_v<ValueType, bool>);
 
-    // Binds the cache to the parameter with this id. Returns false when there is none.
+    // Binds the cache to the parameter with this id, at construction. An id without a
+    // parameter is a mistake in the code, asserted here; the cache then stays unbound and
+    // reports no change. Returns false for it.
     bool bind (juce::AudioProcessorValueTreeState& state, const juce::String& id)
     {
         parameter = state.getParameter (id);
+        plainParameter = nullptr;
+        jassert (parameter != nullptr);
         if (parameter == nullptr)
             return false;
 
         normalised = previousNormalised = parameter->getValue();
         cachedValue = previousValue = toPlain (normalised);
 
-        // A float parameter of the framework's own class reports its plain value mapped to
-        // 0 .. 1 as getValue: the mapping is only redone when the plain value moves.
-        plainParameter = nullptr;
+        // A float parameter of JUCE's own class reports its plain value mapped to 0 .. 1 as
+        // getValue: the mapping is only redone when the plain value moves.
         if constexpr (std::is_same_v<ValueType, float>)
             if (typeid (*parameter) == typeid (juce::AudioParameterFloat))
                 plainParameter = static_cast<const juce::AudioParameterFloat*> (parameter);
@@ -77,6 +80,12 @@ public:
 
     void update() override
     {
+        if (parameter == nullptr)
+        {
+            changedThisBlock = false;
+            return;
+        }
+
         float p;
         if (plainParameter != nullptr)
         {
@@ -97,8 +106,8 @@ public:
             p = parameter->getValue();
         }
 
-        // A host may write a value that is not a number (the framework passes it on): it is
-        // no value at all, and the cache keeps the last one.
+        // A host may write a value that is not a number (JUCE passes it on): it is no value
+        // at all, and the cache keeps the last one.
         if (! std::isfinite (p))
         {
             changedThisBlock = false;

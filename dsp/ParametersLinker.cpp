@@ -28,8 +28,16 @@ void ParametersLinker::LinkGroup::propagate (AbstractParameterCache* source, uin
         else
             continue;
 
-        member->parameter->setValueNotifyingHost (value);
+        const float before = member->parameter->getValue();
+        // The mark goes first: the member's cache may take the new value (on the audio thread,
+        // while this runs on the message thread) as soon as it is written, and must find the
+        // mark with it, or its hook would pass the change back and the mark later swallow a
+        // genuine change.
         member->skipNextCallback.store (true, std::memory_order_release);
+        member->parameter->setValueNotifyingHost (value);
+        // A write of the value the member already held is no change for its cache to pass over.
+        if (member->parameter->getValue() == before)
+            member->skipNextCallback.store (false, std::memory_order_release);
     }
 }
 

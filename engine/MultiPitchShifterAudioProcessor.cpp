@@ -3,6 +3,7 @@
 #include "../editor/PluginEditor.h"
 
 #include "../dsp/DspHelpers.h"
+#include "../dsp/FastPaths.h"
 #include "../dsp/ParameterTexts.h"
 #include "../online/ProductInfo.h"
 #include "../storage/Folders.h"
@@ -439,43 +440,58 @@ void MultiPitchShifterAudioProcessor::processBlock (juce::AudioBuffer<float>& bu
     }
 }
 
-void MultiPitchShifterAudioProcessor::setLinkModeFromSwitches()
-{
-    using Linker = Utils::ParametersLinker;
-    const auto mode = (uint8_t) ((linkCache.cachedValue ? Linker::linkBit : 0)
-                                 | (revLinkCache.cachedValue ? Linker::reverseLinkBit : 0)
-                                 | (panLinkCache.cachedValue ? Linker::panLinkBit : 0));
-    parametersLinker.setLinkMode (mode);
-    if (mode != 0)
-        copyShifter (1, mode);
-}
-
 void MultiPitchShifterAudioProcessor::processBlockPiece (juce::AudioBuffer<float>& buffer)
 {
-    const int n = buffer.getNumSamples();
     const int channels = buffer.getNumChannels();
-    const int ins = std::min (getTotalNumInputChannels(), channels);
-    const int outs = std::min ({ getTotalNumOutputChannels(), channels, delayLine.getNumChannels() });
-    if (outs <= 0)
+    const Piece piece { buffer.getNumSamples(), channels, std::min (getTotalNumInputChannels(), channels),
+                        std::min ({ getTotalNumOutputChannels(), channels, delayLine.getNumChannels() }) };
+    if (piece.outs <= 0)
         return;
 
-    for (int ch = ins; ch < outs; ++ch)
-        buffer.clear (ch, 0, n);
-
-    // A host's sample that is not a finite number is silence, on the dry path and into the
-    // delay line alike.
-    if (! buffer.hasBeenCleared())
-        for (int ch = 0; ch < ins; ++ch)
-            silenceNonFinite (buffer.getWritePointer (ch), n);
-
-    for (auto* meter : { &inputLevelLeft, &inputLevelRight, &outputLevelLeft, &outputLevelRight })
-        meter->skip (n);
+    prepareChannels (buffer, piece);
 
     // prepareToPlay made the interpolator together with the delay line: never allocate here.
     jassert (interpolator != nullptr);
     if (interpolator == nullptr)
         return;
 
+    updateProcessorCaches();
+    applyLinkSwitches();
+    applyFeedbackSwitches();
+    updateVoices();
+
+    applyInputGain (buffer, piece);
+    spreadOrFoldInput (buffer, piece);
+    meterInput (buffer, piece);
+    writeIntoDelayLine (buffer, piece);
+
+    float* voiceChannels[2] = { voiceOutputStorage.getWritePointer (0), voiceOutputStorage.getWritePointer (1) };
+    juce::AudioBuffer<float> voiceOutputs (voiceChannels, 2, piece.n);
+    processShifters (voiceOutputs);
+
+    const auto output = gainMemo[1].ramp (outLvlCache);
+    processDryPath (buffer, piece, output);
+    addWetPaths (buffer, piece, voiceOutputs, output);
+    finishOutput (buffer, piece);
+}
+
+void MultiPitchShifterAudioProcessor::prepareChannels (juce::AudioBuffer<float>& buffer, Piece piece)
+{
+    for (int ch = piece.ins; ch < piece.outs; ++ch)
+        buffer.clear (ch, 0, piece.n);
+
+    // A host's sample that is not a finite number is silence, on the dry path and into the
+    // delay line alike.
+    if (! buffer.hasBeenCleared())
+        for (int ch = 0; ch < piece.ins; ++ch)
+            silenceNonFinite (buffer.getWritePointer (ch), piece.n);
+
+    for (auto* meter : { &inputLevelLeft, &inputLevelRight, &outputLevelLeft, &outputLevelRight })
+        meter->skip (piece.n);
+}
+
+void MultiPitchShifterAudioProcessor::updateProcessorCaches()
+{
     inLvlCache.update();
     outLvlCache.update();
     dryLvlCache.update();
@@ -486,9 +502,11 @@ void MultiPitchShifterAudioProcessor::processBlockPiece (juce::AudioBuffer<float
     panLinkCache.update();
     pingPongCache.update();
     fbBothCache.update();
+}
 
-    // Link switches: link and reverse link exclude each other. The host's new value
-    // reaches the caches at the next block.
+// The host's new value of a switch turned off here reaches its cache at the next block.
+void MultiPitchShifterAudioProcessor::applyLinkSwitches()
+{
     if (linkCache.changedThisBlock)
     {
         if (linkCache.cachedValue)
@@ -505,13 +523,29 @@ void MultiPitchShifterAudioProcessor::processBlockPiece (juce::AudioBuffer<float
     {
         setLinkModeFromSwitches();
     }
+}
 
-    // Feedback into both sides and ping-pong exclude each other.
+void MultiPitchShifterAudioProcessor::setLinkModeFromSwitches()
+{
+    using Linker = Utils::ParametersLinker;
+    const auto mode = (uint8_t) ((linkCache.cachedValue ? Linker::linkBit : 0)
+                                 | (revLinkCache.cachedValue ? Linker::reverseLinkBit : 0)
+                                 | (panLinkCache.cachedValue ? Linker::panLinkBit : 0));
+    parametersLinker.setLinkMode (mode);
+    if (mode != 0)
+        copyShifter (1, mode);
+}
+
+void MultiPitchShifterAudioProcessor::applyFeedbackSwitches()
+{
     if (fbBothCache.changedThisBlock && fbBothCache.cachedValue)
         pingPongCache.parameter->setValueNotifyingHost (0.0f);
     else if (pingPongCache.changedThisBlock && pingPongCache.cachedValue)
         fbBothCache.parameter->setValueNotifyingHost (0.0f);
+}
 
+void MultiPitchShifterAudioProcessor::updateVoices()
+{
     for (size_t i = 0; i < shifters.size(); ++i)
     {
         auto& voice = *shifters[i];
@@ -524,35 +558,46 @@ void MultiPitchShifterAudioProcessor::processBlockPiece (juce::AudioBuffer<float
             configureShifter (voice, shifterMode[i]);
         }
     }
+}
 
-    // Input gain.
-    const float g1 = gainMemo[0].level (inLvlCache.cachedValue);
-    const float g0 = inLvlCache.changedThisBlock ? levelGain (inLvlCache.previousValue) : g1;
-    if (! (g0 == 1.0f && g1 == 1.0f) && ! buffer.hasBeenCleared())
-        for (int ch = 0; ch < channels; ++ch)
-            applyRamp (buffer.getWritePointer (ch), n, g0, g1);
+void MultiPitchShifterAudioProcessor::applyInputGain (juce::AudioBuffer<float>& buffer, Piece piece)
+{
+    const auto gain = gainMemo[0].ramp (inLvlCache);
+    if (! (gain.from == 1.0f && gain.to == 1.0f) && ! buffer.hasBeenCleared())
+        for (int ch = 0; ch < piece.channels; ++ch)
+            applyRamp (buffer.getWritePointer (ch), piece.n, gain.from, gain.to);
+}
 
-    // A mono input feeds every output channel.
-    if (ins < outs && outs > 1 && n > 0)
-        for (int ch = 1; ch < outs; ++ch)
+void MultiPitchShifterAudioProcessor::spreadOrFoldInput (juce::AudioBuffer<float>& buffer, Piece piece)
+{
+    const int n = piece.n;
+    if (piece.ins < piece.outs && piece.outs > 1 && n > 0)
+        for (int ch = 1; ch < piece.outs; ++ch)
             buffer.copyFrom (ch, 0, buffer, 0, 0, n);
 
     // The mono switch folds a stereo input down to (left + right) / 2 on both sides.
-    if (ins == 2 && monoCache.cachedValue)
+    if (piece.ins == 2 && monoCache.cachedValue)
     {
         if (! buffer.hasBeenCleared())
-            for (int ch = 0; ch < channels; ++ch)
+            for (int ch = 0; ch < piece.channels; ++ch)
                 juce::FloatVectorOperations::multiply (buffer.getWritePointer (ch), 0.5f, n);
         buffer.addFrom (0, 0, buffer, 1, 0, n);
         buffer.copyFrom (1, 0, buffer, 0, 0, n);
     }
+}
 
-    updateMeter (inputLevelLeft, meterLevel (buffer.getMagnitude (0, 0, n)));
-    updateMeter (inputLevelRight, meterLevel (buffer.getMagnitude (1 % outs, 0, n)));
+void MultiPitchShifterAudioProcessor::meterInput (const juce::AudioBuffer<float>& buffer, Piece piece) noexcept
+{
+    updateMeter (inputLevelLeft, meterLevel (buffer.getMagnitude (0, 0, piece.n)));
+    updateMeter (inputLevelRight, meterLevel (buffer.getMagnitude (1 % piece.outs, 0, piece.n)));
+}
 
-    // Input into the delay line.
+// The input clipped into the line at the write position, wrapping at its end.
+void MultiPitchShifterAudioProcessor::writeIntoDelayLine (const juce::AudioBuffer<float>& buffer, Piece piece) noexcept
+{
+    const int n = piece.n;
     const int firstPart = std::min (n, delayLineLength - writePosition);
-    for (int ch = 0; ch < outs; ++ch)
+    for (int ch = 0; ch < piece.outs; ++ch)
     {
         float* line = delayLine.getWritePointer (ch);
         const float* input = buffer.getReadPointer (ch);
@@ -560,174 +605,188 @@ void MultiPitchShifterAudioProcessor::processBlockPiece (juce::AudioBuffer<float
         std::copy (input + firstPart, input + n, line);
         clipCircular (line, delayLineLength, writePosition, n, -1.0f, 1.0f);
     }
+}
 
-    float* voiceChannels[2] = { voiceOutputStorage.getWritePointer (0), voiceOutputStorage.getWritePointer (1) };
-    juce::AudioBuffer<float> voiceOutputs (voiceChannels, 2, n);
-    processShifters (voiceOutputs);
+void MultiPitchShifterAudioProcessor::processDryPath (juce::AudioBuffer<float>& buffer, Piece piece,
+                                                      Ramp output)
+{
+    const auto dry = gainMemo[2].ramp (dryLvlCache);
+    if (buffer.hasBeenCleared())
+        return;
 
-    const float o1 = gainMemo[1].level (outLvlCache.cachedValue);
-    const float o0 = outLvlCache.changedThisBlock ? levelGain (outLvlCache.previousValue) : o1;
-    const float d1 = gainMemo[2].level (dryLvlCache.cachedValue);
-    const float d0 = dryLvlCache.changedThisBlock ? levelGain (dryLvlCache.previousValue) : d1;
-
-    // Dry path.
-    if (! buffer.hasBeenCleared())
+    const int n = piece.n;
+    if (piece.outs == 1)
     {
-        if (outs == 1)
-        {
-            applyRamp (buffer.getWritePointer (0), n, o0 * d0, o1 * d1);
-        }
-        else
-        {
-            float l1, r1, l0, r0;
-            panMemo[0].gains (dryPanCache.cachedValue, l1, r1);
-            if (dryPanCache.changedThisBlock)
-                panGains (&dryPanCache.previousValue, &l0, &r0);
-            else
-                l0 = l1, r0 = r1;
-            applyRamp (buffer.getWritePointer (0), n, d0 * l0 * o0, d1 * l1 * o1);
-            applyRamp (buffer.getWritePointer (1), n, d0 * r0 * o0, d1 * r1 * o1);
-        }
+        applyRamp (buffer.getWritePointer (0), n, output.from * dry.from, output.to * dry.to);
+        return;
     }
 
-    // Wet paths.
+    Ramp left, right;
+    panMemo[0].ramps (dryPanCache, left, right);
+    applyRamp (buffer.getWritePointer (0), n, dry.from * left.from * output.from, dry.to * left.to * output.to);
+    applyRamp (buffer.getWritePointer (1), n, dry.from * right.from * output.from, dry.to * right.to * output.to);
+}
+
+void MultiPitchShifterAudioProcessor::addWetPaths (juce::AudioBuffer<float>& buffer, Piece piece,
+                                                   const juce::AudioBuffer<float>& voiceOutputs, Ramp output)
+{
     for (size_t k = 0; k < shifters.size(); ++k)
     {
         if (voiceOff[k])
             continue;
 
         auto& voice = *shifters[k];
-        const auto& wetLvl = voice.getWetLevelCache();
-        const auto& wetPan = voice.getWetPanCache();
-        const float w1 = gainMemo[3 + k].level (wetLvl.cachedValue);
-        const float w0 = wetLvl.changedThisBlock ? levelGain (wetLvl.previousValue) : w1;
+        const auto wet = gainMemo[3 + k].ramp (voice.getWetLevelCache());
+        Ramp left, right; // a mono output takes the voice unpanned
+        if (piece.outs > 1)
+            panMemo[1 + k].ramps (voice.getWetPanCache(), left, right);
 
-        float l1 = 1.0f, r1 = 1.0f, l0 = 1.0f, r0 = 1.0f;
-        if (outs > 1)
+        const float* samples = voiceOutputs.getReadPointer ((int) k);
+        for (int ch = 0; ch < piece.outs; ++ch)
         {
-            panMemo[1 + k].gains (wetPan.cachedValue, l1, r1);
-            if (wetPan.changedThisBlock)
-                panGains (&wetPan.previousValue, &l0, &r0);
-            else
-                l0 = l1, r0 = r1;
-        }
-
-        const float* wet = voiceOutputs.getReadPointer ((int) k);
-        for (int ch = 0; ch < outs; ++ch)
-        {
-            const float p1 = ch == 0 ? l1 : r1;
-            const float p0 = ch == 0 ? l0 : r0;
-            addWithRamp (buffer.getWritePointer (ch), wet, n, w0 * p0 * o0, w1 * p1 * o1);
+            const float panFrom = ch == 0 ? left.from : right.from;
+            const float panTo = ch == 0 ? left.to : right.to;
+            addWithRamp (buffer.getWritePointer (ch), samples, piece.n, wet.from * panFrom * output.from,
+                         wet.to * panTo * output.to);
         }
     }
+}
 
+void MultiPitchShifterAudioProcessor::finishOutput (juce::AudioBuffer<float>& buffer, Piece piece)
+{
+    const int n = piece.n;
     updateMeter (outputLevelLeft, meterLevel (buffer.getMagnitude (0, 0, n)));
-    updateMeter (outputLevelRight, meterLevel (buffer.getMagnitude (1 % outs, 0, n)));
+    updateMeter (outputLevelRight, meterLevel (buffer.getMagnitude (1 % piece.outs, 0, n)));
     publishMeters();
 
     writePosition = (writePosition + n) % delayLineLength;
 
-    for (int ch = 0; ch < outs; ++ch)
+    for (int ch = 0; ch < piece.outs; ++ch)
         clipSamples (buffer.getWritePointer (ch), n, -2.0f, 2.0f);
-}
-
-void MultiPitchShifterAudioProcessor::addFeedback (float* const* outputs, const float* feedback, float* const* into,
-                                                   float* const* lines, int lineCount, int n) noexcept
-{
-    // Sample by sample, voice 1 before voice 2, as the lockstep loop adds them.
-    for (int j = 0; j < n; ++j)
-    {
-        const int index = wrapIndex (writePosition + j, delayLineLength);
-        for (int k = 0; k < 2; ++k)
-        {
-            if (feedback[k] <= 0.0f)
-                continue;
-            const float v = feedback[k] * outputs[k][j];
-            if (into == nullptr)
-                for (int ch = 0; ch < lineCount; ++ch)
-                    lines[ch][index] = addFedBack (lines[ch][index], v);
-            else
-                into[k][index] = addFedBack (into[k][index], v);
-        }
-    }
 }
 
 void MultiPitchShifterAudioProcessor::processShifters (juce::AudioBuffer<float>& voiceOutputs)
 {
     const int n = voiceOutputs.getNumSamples();
-    const int lineChannels = delayLine.getNumChannels();
-    const bool intoBoth = fbBothCache.cachedValue;
-    const bool pingPong = pingPongCache.cachedValue;
-    const auto& interp = *interpolator;
-
-    ShifterProcessor* voices[2] = { shifters[0].get(), shifters[1].get() };
     float* outputs[2] = { voiceOutputs.getWritePointer (0), voiceOutputs.getWritePointer (1) };
-    // The bus rule allows at most two output channels, so at most two delay-line channels.
-    const int feedbackChannels = std::min (lineChannels, 2);
-    float* lines[2] = { delayLine.getWritePointer (0), delayLine.getWritePointer (1 % lineChannels) };
-    float feedback[2];
-    float* feedbackInto[2];
+    const auto routing = feedbackRouting();
+
+    shifters[0]->prepareLfo (n, nullptr);
+    shifters[1]->prepareLfo (n, shifters[0].get());
+
+    // The block-wise runs give exactly the lockstep run's results, faster; with the fast paths
+    // off the lockstep run alone is taken.
+    if (Dsp::fastPaths())
+    {
+        if (routing.amount[0] <= 0.0f && routing.amount[1] <= 0.0f)
+        {
+            // Nothing is fed back during the block: each voice can run the whole block alone.
+            renderVoicesBlockwise (outputs, n);
+            return; // the line holds only this block's clipped input: nothing more to clip
+        }
+
+        const int reach = (int) std::ceil (interpolator->reach());
+        if (shifters[0]->readsOnlyBeforeBlock (n, reach) && shifters[1]->readsOnlyBeforeBlock (n, reach))
+        {
+            // What is fed back lands only where no voice reads during this block: the voices can
+            // run the whole block first, and the feedback be added after, in the same order.
+            renderVoicesBlockwise (outputs, n);
+            addFeedback (outputs, routing, n);
+            clipFedBackLines (routing, n);
+            return;
+        }
+    }
+
+    runVoicesLockstep (outputs, routing, n);
+    clipFedBackLines (routing, n);
+}
+
+MultiPitchShifterAudioProcessor::FeedbackRouting MultiPitchShifterAudioProcessor::feedbackRouting() noexcept
+{
+    const int lineChannels = delayLine.getNumChannels();
+    const bool pingPong = pingPongCache.cachedValue;
+
+    FeedbackRouting routing;
+    routing.intoBoth = fbBothCache.cachedValue;
+    routing.lineCount = std::min (lineChannels, 2);
+    routing.lines[0] = delayLine.getWritePointer (0);
+    routing.lines[1] = delayLine.getWritePointer (1 % lineChannels);
     for (int k = 0; k < 2; ++k)
     {
-        feedback[k] = voices[k]->getFeedbackAmount();
+        routing.amount[k] = shifters[(size_t) k]->getFeedbackAmount();
         const int to = pingPong ? (k + 1) % 2 : k;
-        feedbackInto[k] = delayLine.getWritePointer (to % lineChannels);
+        routing.into[k] = delayLine.getWritePointer (to % lineChannels);
     }
+    return routing;
+}
 
-    voices[0]->prepareLfo (n, nullptr);
-    voices[1]->prepareLfo (n, voices[0]);
+void MultiPitchShifterAudioProcessor::renderVoicesBlockwise (float* const* outputs, int n)
+{
+    auto& first = *shifters[0];
+    auto& second = *shifters[1];
+    first.renderUnfiltered (writePosition, n, *interpolator, outputs[0]);
+    second.renderUnfiltered (writePosition, n, *interpolator, outputs[1]);
+    ShifterProcessor::applyHicut (first, outputs[0], second, outputs[1], n);
+}
 
-    if (feedback[0] <= 0.0f && feedback[1] <= 0.0f)
-    {
-        // Nothing is fed back during the block: each voice can run the whole block alone.
-        voices[0]->renderUnfiltered (writePosition, n, interp, outputs[0]);
-        voices[1]->renderUnfiltered (writePosition, n, interp, outputs[1]);
-        ShifterProcessor::applyHicut (*voices[0], outputs[0], *voices[1], outputs[1], n);
-        return; // the line holds only this block's clipped input: nothing more to clip
-    }
-
-    const int reach = (int) std::ceil (interp.reach());
-    if (voices[0]->readsOnlyBeforeBlock (n, reach) && voices[1]->readsOnlyBeforeBlock (n, reach))
-    {
-        // What is fed back lands only where no voice reads during this block: the voices can
-        // run the whole block first, and the feedback be added after, in the same order.
-        voices[0]->renderUnfiltered (writePosition, n, interp, outputs[0]);
-        voices[1]->renderUnfiltered (writePosition, n, interp, outputs[1]);
-        ShifterProcessor::applyHicut (*voices[0], outputs[0], *voices[1], outputs[1], n);
-        addFeedback (outputs, feedback, intoBoth ? nullptr : feedbackInto, lines, feedbackChannels, n);
-        for (int k = 0; k < 2; ++k)
-            clipCircular (lines[k], delayLineLength, writePosition, n, -2.0f, 2.0f);
-        return;
-    }
-
+void MultiPitchShifterAudioProcessor::runVoicesLockstep (float* const* outputs, const FeedbackRouting& routing, int n)
+{
+    const auto& interp = *interpolator;
     const bool lagrange = dynamic_cast<const Utils::LagrangeInterpolator*> (&interp) != nullptr;
+    ShifterProcessor* voices[2] = { shifters[0].get(), shifters[1].get() };
+
     for (int j = 0; j < n; ++j)
     {
         const int index = wrapIndex (writePosition + j, delayLineLength);
-        // Lockstep: voice 1's feedback for this sample lands before voice 2 reads it.
+        // Voice 1's feedback for this sample lands before voice 2 reads it.
         for (int k = 0; k < 2; ++k)
         {
             const float s = lagrange ? voices[k]->processSampleLagrange (writePosition, j, n)
                                      : voices[k]->processSample (writePosition, j, n, interp);
             outputs[k][j] = s;
 
-            if (feedback[k] > 0.0f)
+            if (routing.amount[k] > 0.0f)
             {
-                if (intoBoth)
+                if (routing.intoBoth)
                 {
-                    for (int ch = 0; ch < feedbackChannels; ++ch)
-                        lines[ch][index] = addFedBack (lines[ch][index], feedback[k] * s);
+                    for (int ch = 0; ch < routing.lineCount; ++ch)
+                        routing.lines[ch][index] = addFedBack (routing.lines[ch][index], routing.amount[k] * s);
                 }
                 else
                 {
-                    feedbackInto[k][index] = addFedBack (feedbackInto[k][index], feedback[k] * s);
+                    routing.into[k][index] = addFedBack (routing.into[k][index], routing.amount[k] * s);
                 }
             }
         }
     }
+}
 
+void MultiPitchShifterAudioProcessor::addFeedback (const float* const* outputs, const FeedbackRouting& routing,
+                                                   int n) noexcept
+{
+    // Sample by sample, voice 1 before voice 2, as the lockstep run adds them.
+    for (int j = 0; j < n; ++j)
+    {
+        const int index = wrapIndex (writePosition + j, delayLineLength);
+        for (int k = 0; k < 2; ++k)
+        {
+            if (routing.amount[k] <= 0.0f)
+                continue;
+            const float v = routing.amount[k] * outputs[k][j];
+            if (routing.intoBoth)
+                for (int ch = 0; ch < routing.lineCount; ++ch)
+                    routing.lines[ch][index] = addFedBack (routing.lines[ch][index], v);
+            else
+                routing.into[k][index] = addFedBack (routing.into[k][index], v);
+        }
+    }
+}
+
+// The span of the block in both lines, where the voices fed back (a mono line is clipped twice, to no effect).
+void MultiPitchShifterAudioProcessor::clipFedBackLines (const FeedbackRouting& routing, int n) noexcept
+{
     for (int k = 0; k < 2; ++k)
-        clipCircular (lines[k], delayLineLength, writePosition, n, -2.0f, 2.0f);
+        clipCircular (routing.lines[k], delayLineLength, writePosition, n, -2.0f, 2.0f);
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

@@ -16,7 +16,7 @@
 #include <memory>
 #include <vector>
 
-// The plug-in as the framework sees it: buses, the 32 host parameters, the two voices
+// The plug-in as JUCE sees it: buses, the 32 host parameters, the two voices
 // over one shared delay line, meters, and the services the editor uses.
 class MultiPitchShifterAudioProcessor : public juce::AudioProcessor
 {
@@ -78,16 +78,65 @@ private:
     // After a restore: every parameter holds exactly its value in the parameter state.
     void matchParametersToState();
 
-    // One block of at most delayLineLength samples.
+    // A gain over one block: sample i gets from + i * (to - from) / n.
+    struct Ramp
+    {
+        float from = 1.0f, to = 1.0f;
+    };
+    // The piece of a block being processed: its length, its channels, and how many of them
+    // carry input and output.
+    struct Piece
+    {
+        int n, channels, ins, outs;
+    };
+
+    // One block of at most delayLineLength samples: the stages below, in this order. Each
+    // stage runs once per block and has only that one caller, where it is defined: declared
+    // inline so that a small block pays no calls for the split.
     void processBlockPiece (juce::AudioBuffer<float>& buffer);
+    // Clears the output-only channels, silences a non-finite input and advances the meters.
+    inline void prepareChannels (juce::AudioBuffer<float>& buffer, Piece piece);
+    inline void updateProcessorCaches();
+    // Link and reverse link exclude each other; a move of any link switch sets the link mode.
+    inline void applyLinkSwitches();
+    void setLinkModeFromSwitches();
+    // Feedback into both sides and ping-pong exclude each other.
+    inline void applyFeedbackSwitches();
+    // Each voice takes this block's parameters; a voice whose vintage switch moved is
+    // configured anew.
+    inline void updateVoices();
+    inline void applyInputGain (juce::AudioBuffer<float>& buffer, Piece piece);
+    // A mono input feeds every output channel; the mono switch folds a stereo input.
+    inline void spreadOrFoldInput (juce::AudioBuffer<float>& buffer, Piece piece);
+    inline void meterInput (const juce::AudioBuffer<float>& buffer, Piece piece) noexcept;
+    inline void writeIntoDelayLine (const juce::AudioBuffer<float>& buffer, Piece piece) noexcept;
     // Runs both voices over the block, feeding them back into the delay line.
     void processShifters (juce::AudioBuffer<float>& voiceOutputs);
-    // Adds the voices' fed-back output of a block to the delay line: into both lines, or
-    // (into not null) voice k into into[k].
-    void addFeedback (float* const* outputs, const float* feedback, float* const* into, float* const* lines,
-                      int lineCount, int n) noexcept;
-    void setLinkModeFromSwitches();
+    inline void processDryPath (juce::AudioBuffer<float>& buffer, Piece piece, Ramp output);
+    inline void addWetPaths (juce::AudioBuffer<float>& buffer, Piece piece,
+                             const juce::AudioBuffer<float>& voiceOutputs, Ramp output);
+    // Output meters (published to the editor), the next write position, the output clip.
+    inline void finishOutput (juce::AudioBuffer<float>& buffer, Piece piece);
     void publishMeters() noexcept;
+
+    // Where the voices' output goes back into the delay line during a block.
+    struct FeedbackRouting
+    {
+        float amount[2]; // each voice's feedback, none at 0
+        float* into[2];  // each voice's own line, or with ping-pong the other voice's
+        float* lines[2]; // both lines (a mono line twice), for feedback into both sides
+        int lineCount;   // how many distinct lines
+        bool intoBoth;
+    };
+    // The stages of processShifters.
+    inline FeedbackRouting feedbackRouting() noexcept;
+    // Each voice over the whole block alone, then the high cut on both.
+    inline void renderVoicesBlockwise (float* const* outputs, int n);
+    // Sample by sample, voice 1 before voice 2, each sample's feedback added at once.
+    void runVoicesLockstep (float* const* outputs, const FeedbackRouting& routing, int n);
+    // Adds the voices' fed-back output of a block to the delay line, in the lockstep run's order.
+    void addFeedback (const float* const* outputs, const FeedbackRouting& routing, int n) noexcept;
+    inline void clipFedBackLines (const FeedbackRouting& routing, int n) noexcept;
 
     std::unique_ptr<juce::AudioProcessorValueTreeState> valueTreeState;
     std::unique_ptr<Utils::SettingsFile> settings;
@@ -123,6 +172,12 @@ private:
                 dB = value, gain = levelGain (value);
             return gain;
         }
+        // From the last block's gain (when the level moved) to this block's.
+        Ramp ramp (const Utils::FloatParameterCache& cache) noexcept
+        {
+            const float to = level (cache.cachedValue);
+            return { cache.changedThisBlock ? levelGain (cache.previousValue) : to, to };
+        }
     };
     struct PanMemo
     {
@@ -132,6 +187,15 @@ private:
             if (value != pan)
                 pan = value, panGains (&value, &left, &right);
             l = left, r = right;
+        }
+        // Both sides' ramps from the last block's pan (when it moved) to this block's.
+        void ramps (const Utils::FloatParameterCache& cache, Ramp& l, Ramp& r) noexcept
+        {
+            gains (cache.cachedValue, l.to, r.to);
+            if (cache.changedThisBlock)
+                panGains (&cache.previousValue, &l.from, &r.from);
+            else
+                l.from = l.to, r.from = r.to;
         }
     };
     std::array<LevelMemo, 5> gainMemo;   // inLvl, outLvl, dryLvl, wetLvl1, wetLvl2

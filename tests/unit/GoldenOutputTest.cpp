@@ -1,16 +1,24 @@
 // The engine's exact output, pinned. Every optimisation of the block processing must keep
 // the output bit for bit; these scenarios cover the benchmark's cases and the other paths
 // (vintage, flange, off, link, feedback routing, LFO, micro-pitch, automation, odd block
-// sizes, short and long delays under feedback). Each scenario's output and final delay line
-// are hashed.
+// sizes, short and long delays under feedback). Each scenario is one test: it renders twice,
+// with the engine's fast paths and with only its plain per-sample arithmetic, expects the two
+// renders to agree in every output sample and in the final delay line (a failure names the
+// first sample that differs), and expects the fast render's hash to be the pinned one.
 //
-// To see the hashes (only when a change of the output is deliberate):
+// After a deliberate change of the sound, print fresh hashes with
 //   MORVALENT_PRINT_GOLDEN=1 ./MorvalentTests --gtest_filter='GoldenOutput.*'
+// (the two renders are still compared), paste each into its scenario's `expected`, and take
+// the 64-bit Arm build's value into `expectedArm` where that differs. A change meant to keep
+// the sound never re-pins.
 
 #include "EngineTestRig.h"
 
+#include "dsp/FastPaths.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
@@ -178,13 +186,29 @@ const std::vector<Scenario>& scenarios()
     return all;
 }
 
-uint64_t render (const Scenario& s)
+void PrintTo (const Scenario& s, std::ostream* out)
+{
+    *out << s.name;
+}
+
+// One run of a scenario: every output sample, the final delay line, and their hash.
+struct Rendering
+{
+    std::vector<std::vector<float>> outputs; // per channel, the whole run
+    std::vector<int> blockStarts;            // the first sample of each block
+    std::vector<std::vector<float>> line;    // per delay-line channel, after the run
+    uint64_t hash = 0;
+};
+
+Rendering render (const Scenario& s)
 {
     const int largest = *std::max_element (s.blocks.begin(), s.blocks.end());
     EngineTest::ProcessorRig rig (s.ins, s.outs, s.rate, largest);
     for (const auto& [id, value] : s.settings)
         rig.set (id, value);
 
+    Rendering r;
+    r.outputs.resize ((size_t) rig.channels());
     Lcg rng { 12345 };
     Hash hash;
     const auto left = EngineTest::noise (s.totalSamples, 7), right = EngineTest::noise (s.totalSamples, 8, 0.3f);
@@ -198,32 +222,117 @@ uint64_t render (const Scenario& s)
         if (s.ins == 2)
             inputs.emplace_back (right.begin() + done, right.begin() + done + n);
         const auto out = rig.process (inputs);
+        r.blockStarts.push_back (done);
         for (int ch = 0; ch < out.getNumChannels(); ++ch)
+        {
             hash.add (out.getReadPointer (ch), n);
+            r.outputs[(size_t) ch].insert (r.outputs[(size_t) ch].end(), out.getReadPointer (ch), out.getReadPointer (ch) + n);
+        }
         done += n;
     }
     const auto& line = rig.processor.getDelayLine();
     for (int ch = 0; ch < line.getNumChannels(); ++ch)
+    {
         hash.add (line.getReadPointer (ch), line.getNumSamples());
-    return hash.value;
+        r.line.emplace_back (line.getReadPointer (ch), line.getReadPointer (ch) + line.getNumSamples());
+    }
+    r.hash = hash.value;
+    return r;
+}
+
+// The engine with its fast paths off while this lives.
+struct PlainArithmeticOnly
+{
+    PlainArithmeticOnly() : was (Dsp::fastPathsEnabled.exchange (false)) {}
+    ~PlainArithmeticOnly() { Dsp::fastPathsEnabled = was; }
+    bool was;
+};
+
+uint32_t bitsOf (float x) noexcept
+{
+    uint32_t bits;
+    std::memcpy (&bits, &x, sizeof bits);
+    return bits;
+}
+
+std::string exactly (float x)
+{
+    char text[64];
+    std::snprintf (text, sizeof text, "%.9g (0x%08" PRIx32 ")", (double) x, bitsOf (x));
+    return text;
+}
+
+// Where two renderings of a scenario first differ bit for bit, in time order over the output
+// channels and then over the final delay line; empty when they agree.
+std::string firstDifference (const Rendering& fast, const Rendering& plain)
+{
+    const size_t length = fast.outputs.front().size();
+    for (size_t i = 0; i < length; ++i)
+    {
+        for (size_t ch = 0; ch < fast.outputs.size(); ++ch)
+        {
+            const float a = fast.outputs[ch][i], b = plain.outputs[ch][i];
+            if (bitsOf (a) == bitsOf (b))
+                continue;
+            const auto block = std::upper_bound (fast.blockStarts.begin(), fast.blockStarts.end(), (int) i) - 1;
+            return "output channel " + std::to_string (ch) + ", sample " + std::to_string (i) + " (sample "
+                   + std::to_string ((int) i - *block) + " of block " + std::to_string (block - fast.blockStarts.begin())
+                   + "): fast " + exactly (a) + ", plain " + exactly (b);
+        }
+    }
+    for (size_t ch = 0; ch < fast.line.size(); ++ch)
+    {
+        for (size_t i = 0; i < fast.line[ch].size(); ++i)
+        {
+            const float a = fast.line[ch][i], b = plain.line[ch][i];
+            if (bitsOf (a) != bitsOf (b))
+                return "delay-line channel " + std::to_string (ch) + ", index " + std::to_string (i) + " after the run: fast "
+                       + exactly (a) + ", plain " + exactly (b);
+        }
+    }
+    return {};
+}
+
+std::string hex (uint64_t value)
+{
+    char text[32];
+    std::snprintf (text, sizeof text, "0x%016" PRIx64, value);
+    return text;
 }
 } // namespace
 
-TEST (GoldenOutput, EveryScenarioRendersBitForBitAsPinned)
+class GoldenOutput : public testing::TestWithParam<Scenario>
 {
-    const bool print = std::getenv ("MORVALENT_PRINT_GOLDEN") != nullptr;
-    for (const auto& s : scenarios())
+};
+
+TEST_P (GoldenOutput, RendersAsThePlainArithmeticAndAsPinned)
+{
+    const auto& s = GetParam();
+    const auto fast = render (s);
+    const auto plain = [&s]
     {
-        const auto value = render (s);
-        if (print)
-            std::printf ("%-20s 0x%016" PRIx64 "ull\n", s.name, value);
-        else
-        {
-#if defined(__aarch64__)
-            EXPECT_EQ (value, s.expectedArm != 0 ? s.expectedArm : s.expected) << s.name;
-#else
-            EXPECT_EQ (value, s.expected) << s.name;
-#endif
-        }
+        PlainArithmeticOnly plainOnly;
+        return render (s);
+    }();
+
+    ASSERT_EQ (fast.outputs.size(), plain.outputs.size());
+    ASSERT_EQ (fast.line.size(), plain.line.size());
+    const auto difference = firstDifference (fast, plain);
+    EXPECT_TRUE (difference.empty()) << "the fast paths and the plain arithmetic first differ in " << difference;
+
+    if (std::getenv ("MORVALENT_PRINT_GOLDEN") != nullptr)
+    {
+        std::printf ("%-20s %sull\n", s.name, hex (fast.hash).c_str());
+        return;
     }
+#if defined(__aarch64__)
+    const uint64_t pinned = s.expectedArm != 0 ? s.expectedArm : s.expected;
+#else
+    const uint64_t pinned = s.expected;
+#endif
+    EXPECT_EQ (fast.hash, pinned) << "rendered " << hex (fast.hash) << ", pinned " << hex (pinned);
 }
+
+// One test per scenario, named after it: GoldenOutput.RendersAsThePlainArithmeticAndAsPinned/unison32 ...
+INSTANTIATE_TEST_SUITE_P (, GoldenOutput, testing::ValuesIn (scenarios()),
+                          [] (const testing::TestParamInfo<Scenario>& scenario) { return std::string (scenario.param.name); });

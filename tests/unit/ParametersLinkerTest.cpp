@@ -81,6 +81,22 @@ TEST (ParameterCache, ReportsAChangeOnceAndKeepsThePreviousValue)
     EXPECT_NEAR (wet.cachedValue, -6.0f, 1e-4);
 }
 
+TEST (ParameterCache, AnUnboundCacheReportsNoChange)
+{
+    Utils::FloatParameterCache level;
+    Utils::SwitchParameterCache toggle;
+    int hookCalls = 0;
+    level.onChange = toggle.onChange = [&hookCalls] { ++hookCalls; };
+    for (int block = 0; block < 2; ++block)
+    {
+        level.update();
+        toggle.update();
+        EXPECT_FALSE (level.changedThisBlock);
+        EXPECT_FALSE (toggle.changedThisBlock);
+    }
+    EXPECT_EQ (hookCalls, 0);
+}
+
 TEST (ParametersLinker, GroupsKeysAndMasks)
 {
     TwoVoices v;
@@ -163,6 +179,79 @@ TEST (ParametersLinker, VoiceTwoAppliesALinkedChangeInTheSameBlockWithoutEcho)
     v.block();
     EXPECT_TRUE (v.voice1.getOwnCaches()[0]->changedThisBlock);
     EXPECT_NEAR (v.get ("delay2"), 400.0f, 1e-3);
+}
+
+// The audio thread may update a member's cache at any moment of a linked write from the
+// message thread (copyShifter). A listener on the member's parameter runs the cache's update
+// inside setValueNotifyingHost, right after the value is written: the worst moment.
+TEST (ParametersLinker, ALinkedWriteIsMarkedBeforeTheMemberCanSeeIt)
+{
+    TwoVoices v;
+    v.set ("delay1", 250.0f);
+    v.block();
+    auto* source = v.voice1.getOwnCaches()[0]; // delay1
+    auto* member = v.voice2.getOwnCaches()[0]; // delay2
+
+    int hookCalls = 0;
+    const auto hook = member->onChange;
+    member->onChange = [&hookCalls, hook]
+    {
+        ++hookCalls;
+        hook();
+    };
+
+    struct AudioThreadNow : juce::AudioProcessorParameter::Listener
+    {
+        explicit AudioThreadNow (Utils::AbstractParameterCache& c) : cache (c) {}
+        void parameterValueChanged (int, float) override
+        {
+            cache.update();
+            sawChange = sawChange || cache.changedThisBlock;
+        }
+        void parameterGestureChanged (int, bool) override {}
+        Utils::AbstractParameterCache& cache;
+        bool sawChange = false;
+    } audioThread (*member);
+
+    // Link switched on: voice 1 is copied to voice 2.
+    v.linker.setLinkMode (1);
+    member->parameter->addListener (&audioThread);
+    v.linker.propagateFrom (source, 1);
+    member->parameter->removeListener (&audioThread);
+
+    EXPECT_TRUE (audioThread.sawChange);
+    EXPECT_NEAR (v.get ("delay2"), 250.0f, 1e-3);
+    EXPECT_EQ (hookCalls, 0) << "the linked change was passed back";
+    EXPECT_FALSE (member->skipNextCallback) << "a mark is left to swallow the next genuine change";
+    EXPECT_FALSE (source->skipNextCallback) << "nothing was written back to voice 1";
+
+    // The next genuine change of voice 2 is linked as usual.
+    v.block();
+    v.set ("delay2", 400.0f);
+    v.block();
+    EXPECT_EQ (hookCalls, 1);
+    EXPECT_NEAR (v.get ("delay1"), 400.0f, 1e-3);
+}
+
+// A copy onto a voice that already holds the values (link switched on over equal voices)
+// changes nothing that a cache could see, so it must leave no mark to swallow a later change.
+TEST (ParametersLinker, AWriteOfTheValueAlreadyHeldLeavesNoMark)
+{
+    for (const int mode : { 1, 4, 12 })
+    {
+        SCOPED_TRACE ("mode " + std::to_string (mode));
+        TwoVoices v;
+        v.linker.setLinkMode ((uint8_t) mode);
+        for (auto* cache : v.voice1.getOwnCaches())
+            v.linker.propagateFrom (cache, (uint8_t) mode);
+        for (auto* cache : v.voice2.getOwnCaches())
+            EXPECT_FALSE (cache->skipNextCallback) << cache->parameter->getParameterID();
+
+        v.block();
+        v.set ("delay2", 400.0f);
+        v.block();
+        EXPECT_NEAR (v.get ("delay1"), 400.0f, 1e-3);
+    }
 }
 
 TEST (Processor, CopyShifterPushesEveryParameterOfOneVoice)
