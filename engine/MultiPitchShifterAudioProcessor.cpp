@@ -732,7 +732,7 @@ void MultiPitchShifterAudioProcessor::renderVoicesBlockwise (float* const* outpu
 void MultiPitchShifterAudioProcessor::runVoicesLockstep (float* const* outputs, const FeedbackRouting& routing, int n)
 {
     const auto& interp = *interpolator;
-    const bool lagrange = dynamic_cast<const Utils::LagrangeInterpolator*> (&interp) != nullptr;
+    const bool lagrange = Dsp::fastPaths() && dynamic_cast<const Utils::LagrangeInterpolator*> (&interp) != nullptr;
     ShifterProcessor* voices[2] = { shifters[0].get(), shifters[1].get() };
 
     for (int j = 0; j < n; ++j)
