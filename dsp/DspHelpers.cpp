@@ -1,5 +1,7 @@
 #include "DspHelpers.h"
 
+#include "ParameterTexts.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -26,14 +28,14 @@ float pitchRatio (bool micropitch, float pitch) noexcept
     return micropitch ? std::exp2 (pitch * 50.0f / 1200.0f) : std::exp2 (pitch);
 }
 
-int msToSamples (double sampleRate, float ms) noexcept
+int Dsp::msToSamples (double sampleRate, float ms) noexcept
 {
     return (int) std::llround (sampleRate * (double) ms * (double) 0.001f);
 }
 
 float levelGain (float dB) noexcept
 {
-    return dB <= -32.0f ? 0.0f : std::pow (10.0f, dB * 0.05f);
+    return dB <= minusInfinityDb ? 0.0f : std::pow (10.0f, dB * 0.05f);
 }
 
 float meterLevel (float peak) noexcept
@@ -47,13 +49,13 @@ float meterLevel (float peak) noexcept
     return -100.0f;
 }
 
-void silenceNonFinite (float* samples, int n) noexcept
+void Dsp::silenceNonFinite (float* samples, int n) noexcept
 {
     for (int i = 0; i < n; ++i)
         samples[i] = std::abs (samples[i]) <= std::numeric_limits<float>::max() ? samples[i] : 0.0f;
 }
 
-void clipSamples (float* samples, int n, float low, float high) noexcept
+void Dsp::clipSamples (float* samples, int n, float low, float high) noexcept
 {
     // std::min (std::max (v, low), high) spelt out as selects, so that the loop vectorises.
     for (int i = 0; i < n; ++i)
@@ -142,7 +144,7 @@ constexpr auto swingsBest = &swingsDefault;
 #endif
 } // namespace
 
-void lfoSwings (double w, double rate, double clock, float* out, int n) noexcept
+void Dsp::lfoSwings (double w, double rate, double clock, float* out, int n) noexcept
 {
     swingsBest (w, rate, clock, out, n);
 }

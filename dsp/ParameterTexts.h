@@ -16,5 +16,5 @@ juce::String delayText (float valueMs, int maximumLength);
 juce::String centsText (float pitch, bool microPitch);
 } // namespace ParameterTexts
 
-// Level rule shared by the engine: -32 dB or less is silence, otherwise 10^(dB / 20).
+// The floor of the dry and wet levels: -32 dB or less is silence (levelGain), shown as "-INF".
 constexpr float minusInfinityDb = -32.0f;

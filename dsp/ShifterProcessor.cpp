@@ -45,7 +45,7 @@ void ShifterProcessor::setupParameters (juce::AudioProcessorValueTreeState::Para
     layout->add (std::make_unique<AudioParameterBool> (pid ("micropitch"), name ("MicroPitch "), false));
 
     layout->add (std::make_unique<AudioParameterFloat> (
-        pid ("wetLvl"), name ("Wet "), NormalisableRange<float> (-32.0f, 0.0f, 0.1f, 1.0f), 0.0f,
+        pid ("wetLvl"), name ("Wet "), NormalisableRange<float> (minusInfinityDb, 0.0f, 0.1f, 1.0f), 0.0f,
         AudioParameterFloatAttributes().withLabel ("dB").withStringFromValueFunction (ParameterTexts::levelText)));
 
     layout->add (std::make_unique<AudioParameterFloat> (pid ("wetPan"), name ("Wet Pan "), -1.0f, 1.0f, 0.0f));

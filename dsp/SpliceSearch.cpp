@@ -177,22 +177,22 @@ int search (const float* candidates, int candidateLength, const float* reference
 }
 } // namespace
 
-double spliceCorrelationAt (const float* candidates, const float* reference, int windowLength) noexcept
+double Dsp::spliceCorrelationAt (const float* candidates, const float* reference, int windowLength) noexcept
 {
     return scoreAt<Criterion::correlation> (candidates, reference, windowLength);
 }
 
-double spliceSquaredDifferenceAt (const float* candidates, const float* reference, int windowLength) noexcept
+double Dsp::spliceSquaredDifferenceAt (const float* candidates, const float* reference, int windowLength) noexcept
 {
     return scoreAt<Criterion::leastSquares> (candidates, reference, windowLength);
 }
 
-int bestSpliceOffsetByCorrelation (const float* candidates, int candidateLength, const float* reference, int windowLength) noexcept
+int Dsp::bestSpliceOffsetByCorrelation (const float* candidates, int candidateLength, const float* reference, int windowLength) noexcept
 {
     return search<Criterion::correlation> (candidates, candidateLength, reference, windowLength);
 }
 
-int bestSpliceOffsetByLeastSquares (const float* candidates, int candidateLength, const float* reference, int windowLength) noexcept
+int Dsp::bestSpliceOffsetByLeastSquares (const float* candidates, int candidateLength, const float* reference, int windowLength) noexcept
 {
     return search<Criterion::leastSquares> (candidates, candidateLength, reference, windowLength);
 }
@@ -200,6 +200,6 @@ int bestSpliceOffsetByLeastSquares (const float* candidates, int candidateLength
 int bestSpliceOffset (const float* candidates, int candidateLength, const float* reference, int windowLength) noexcept
 {
     return spliceSearchLeastSquares.load (std::memory_order_relaxed)
-               ? bestSpliceOffsetByLeastSquares (candidates, candidateLength, reference, windowLength)
-               : bestSpliceOffsetByCorrelation (candidates, candidateLength, reference, windowLength);
+               ? Dsp::bestSpliceOffsetByLeastSquares (candidates, candidateLength, reference, windowLength)
+               : Dsp::bestSpliceOffsetByCorrelation (candidates, candidateLength, reference, windowLength);
 }

@@ -13,6 +13,8 @@ extern std::atomic<bool> spliceSearchLeastSquares;
 // that is not positive.
 int bestSpliceOffset (const float* candidates, int candidateLength, const float* reference, int windowLength) noexcept;
 
+namespace Dsp
+{
 // Correlation at one offset: products in single precision summed in double.
 double spliceCorrelationAt (const float* candidates, const float* reference, int windowLength) noexcept;
 // Sum of squared differences at one offset: squares in single precision summed in double.
@@ -22,3 +24,4 @@ double spliceSquaredDifferenceAt (const float* candidates, const float* referenc
 // offset) and the smallest squared difference.
 int bestSpliceOffsetByCorrelation (const float* candidates, int candidateLength, const float* reference, int windowLength) noexcept;
 int bestSpliceOffsetByLeastSquares (const float* candidates, int candidateLength, const float* reference, int windowLength) noexcept;
+} // namespace Dsp

@@ -38,7 +38,7 @@ void VoiceCore::setDelayLine (float* channel, int length, double sampleRate)
 
     // Room for the splices of the longest grain at this rate: the candidate span and the
     // heads' window copies, so that a splice never allocates.
-    reservedGrain = msToSamples (sampleRate, GrainTimes::longestGrainMs);
+    reservedGrain = Dsp::msToSamples (sampleRate, GrainTimes::longestGrainMs);
     if ((int) candidateScratch.size() < reservedGrain)
         candidateScratch.assign ((size_t) reservedGrain, 0.0f);
     headA.reserveWindow (reservedGrain);
@@ -90,7 +90,7 @@ void VoiceCore::update (const Settings& s) noexcept
 {
     static_cast<Settings&> (block) = s;
     block.delayRamp = s.delayChanged && ! s.flange;
-    block.delaySamples = msToSamples (voiceSampleRate, std::round (s.delayMs));
+    block.delaySamples = Dsp::msToSamples (voiceSampleRate, std::round (s.delayMs));
     block.rampMs = -1;
 
     if (s.pitchChanged)
@@ -127,7 +127,7 @@ inline int VoiceCore::delaySamplesAt (int j, int n) noexcept
     if (wholeMs != block.rampMs)
     {
         block.rampMs = wholeMs;
-        block.rampSamples = msToSamples (voiceSampleRate, (float) wholeMs);
+        block.rampSamples = Dsp::msToSamples (voiceSampleRate, (float) wholeMs);
     }
     return block.rampSamples;
 }
@@ -341,7 +341,7 @@ void VoiceCore::prepareLfo (int n, const VoiceCore* same) noexcept
     }
     if (n > (int) lfoSwingStorage.size())
         return; // computed sample by sample instead
-    lfoSwings (twoPi * (double) block.lfoHz, voiceSampleRate, clock, lfoSwingStorage.data(), n);
+    Dsp::lfoSwings (twoPi * (double) block.lfoHz, voiceSampleRate, clock, lfoSwingStorage.data(), n);
     lfoSwing = lfoSwingStorage.data();
     lfoSwingCount = n;
 }
@@ -386,13 +386,13 @@ bool VoiceCore::readsOnlyBeforeBlock (int n, int reach) const noexcept
     int lo = block.delaySamples, hi = block.delaySamples;
     if (block.delayRamp)
     {
-        lo = msToSamples (voiceSampleRate, std::floor (std::min (block.previousDelayMs, block.delayMs)) - 1.0f);
-        hi = msToSamples (voiceSampleRate, std::ceil (std::max (block.previousDelayMs, block.delayMs)) + 1.0f);
+        lo = Dsp::msToSamples (voiceSampleRate, std::floor (std::min (block.previousDelayMs, block.delayMs)) - 1.0f);
+        hi = Dsp::msToSamples (voiceSampleRate, std::ceil (std::max (block.previousDelayMs, block.delayMs)) + 1.0f);
     }
     const int grain = std::max (config.grainLength, 0);
     const int fade = std::max (config.fadeLength, 0);
-    const int flangeReach = std::max (msToSamples (voiceSampleRate, config.flangeMaxMs),
-                                      msToSamples (voiceSampleRate, config.flangeTapMs));
+    const int flangeReach = std::max (Dsp::msToSamples (voiceSampleRate, config.flangeMaxMs),
+                                      Dsp::msToSamples (voiceSampleRate, config.flangeTapMs));
     const int ahead = grain + fade + reach + 16;
     const int behind = 4 * grain + 2 * fade + 2 * flangeReach + reach + 64;
     return lo - ahead >= n && (long long) hi + behind + n <= (long long) delayLength;
@@ -430,9 +430,9 @@ void VoiceCore::startIfIdle (int readPosition) noexcept
 
     if (block.flange)
     {
-        flangeTapSamples = msToSamples (voiceSampleRate, config.flangeTapMs);
-        const int minimum = msToSamples (voiceSampleRate, config.flangeMinMs);
-        const int maximum = msToSamples (voiceSampleRate, config.flangeMaxMs);
+        flangeTapSamples = Dsp::msToSamples (voiceSampleRate, config.flangeTapMs);
+        const int minimum = Dsp::msToSamples (voiceSampleRate, config.flangeMinMs);
+        const int maximum = Dsp::msToSamples (voiceSampleRate, config.flangeMaxMs);
         headA.startFlange (delayChannel, delayLength, wrapIndex (readPosition - minimum, delayLength), minimum, maximum);
     }
     else

@@ -41,7 +41,7 @@ MultiPitchShifterAudioProcessor::MultiPitchShifterAudioProcessor()
     layout->add (level ("inLvl", "Input Level", -12.0f, 12.0f));
     layout->add (toggle ("mono", "Mono"));
     layout->add (level ("outLvl", "Output Level", -12.0f, 12.0f));
-    layout->add (level ("dryLvl", "Dry", -32.0f, 0.0f));
+    layout->add (level ("dryLvl", "Dry", minusInfinityDb, 0.0f));
     layout->add (std::make_unique<AudioParameterFloat> (ParameterID { "dryPan", 1 }, "Dry Pan", -1.0f, 1.0f, 0.0f));
     layout->add (toggle ("link", "Link"));
     layout->add (toggle ("revLink", "RevLink"));
@@ -327,9 +327,9 @@ void updateMeter (juce::SmoothedValue<float>& meter, float level) noexcept
 void clipCircular (float* channel, int length, int start, int n, float low, float high) noexcept
 {
     const int first = std::min (n, length - start);
-    clipSamples (channel + start, first, low, high);
+    Dsp::clipSamples (channel + start, first, low, high);
     if (n > first)
-        clipSamples (channel, n - first, low, high);
+        Dsp::clipSamples (channel, n - first, low, high);
 }
 } // namespace
 
@@ -340,8 +340,8 @@ void MultiPitchShifterAudioProcessor::configureShifter (ShifterProcessor& voice,
 
     if (mode == 1)
     {
-        config.grainLength = msToSamples (rate, GrainTimes::normalGrainMs);
-        config.fadeLength = msToSamples (rate, GrainTimes::normalFadeMs);
+        config.grainLength = Dsp::msToSamples (rate, GrainTimes::normalGrainMs);
+        config.fadeLength = Dsp::msToSamples (rate, GrainTimes::normalFadeMs);
         config.useCorrelation = true;
         config.wobbleDepth = 0.0f;
         config.wobbleRate = 0.0f;
@@ -352,8 +352,8 @@ void MultiPitchShifterAudioProcessor::configureShifter (ShifterProcessor& voice,
     }
     else if (mode == 0)
     {
-        config.grainLength = msToSamples (rate, GrainTimes::vintageGrainMs);
-        config.fadeLength = msToSamples (rate, GrainTimes::vintageFadeMs);
+        config.grainLength = Dsp::msToSamples (rate, GrainTimes::vintageGrainMs);
+        config.fadeLength = Dsp::msToSamples (rate, GrainTimes::vintageFadeMs);
         config.useCorrelation = false;
         config.wobbleDepth = 0.0f;
         config.wobbleRate = 30.0f;
@@ -369,7 +369,7 @@ void MultiPitchShifterAudioProcessor::configureShifter (ShifterProcessor& voice,
 void MultiPitchShifterAudioProcessor::prepareToPlay (double sampleRate, int)
 {
     currentSampleRate = sampleRate;
-    delayLineLength = msToSamples (sampleRate, 1600.0f);
+    delayLineLength = Dsp::msToSamples (sampleRate, 1600.0f);
 
     const int outs = std::max (1, getTotalNumOutputChannels());
     if (delayLine.getNumChannels() != outs || delayLine.getNumSamples() != delayLineLength)
@@ -484,7 +484,7 @@ void MultiPitchShifterAudioProcessor::prepareChannels (juce::AudioBuffer<float>&
     // delay line alike.
     if (! buffer.hasBeenCleared())
         for (int ch = 0; ch < piece.ins; ++ch)
-            silenceNonFinite (buffer.getWritePointer (ch), piece.n);
+            Dsp::silenceNonFinite (buffer.getWritePointer (ch), piece.n);
 
     for (auto* meter : { &inputLevelLeft, &inputLevelRight, &outputLevelLeft, &outputLevelRight })
         meter->skip (piece.n);
@@ -662,7 +662,7 @@ void MultiPitchShifterAudioProcessor::finishOutput (juce::AudioBuffer<float>& bu
     writePosition = (writePosition + n) % delayLineLength;
 
     for (int ch = 0; ch < piece.outs; ++ch)
-        clipSamples (buffer.getWritePointer (ch), n, -2.0f, 2.0f);
+        Dsp::clipSamples (buffer.getWritePointer (ch), n, -2.0f, 2.0f);
 }
 
 void MultiPitchShifterAudioProcessor::processShifters (juce::AudioBuffer<float>& voiceOutputs)
@@ -750,11 +750,11 @@ void MultiPitchShifterAudioProcessor::runVoicesLockstep (float* const* outputs, 
                 if (routing.intoBoth)
                 {
                     for (int ch = 0; ch < routing.lineCount; ++ch)
-                        routing.lines[ch][index] = addFedBack (routing.lines[ch][index], routing.amount[k] * s);
+                        routing.lines[ch][index] = Dsp::addFedBack (routing.lines[ch][index], routing.amount[k] * s);
                 }
                 else
                 {
-                    routing.into[k][index] = addFedBack (routing.into[k][index], routing.amount[k] * s);
+                    routing.into[k][index] = Dsp::addFedBack (routing.into[k][index], routing.amount[k] * s);
                 }
             }
         }
@@ -775,9 +775,9 @@ void MultiPitchShifterAudioProcessor::addFeedback (const float* const* outputs, 
             const float v = routing.amount[k] * outputs[k][j];
             if (routing.intoBoth)
                 for (int ch = 0; ch < routing.lineCount; ++ch)
-                    routing.lines[ch][index] = addFedBack (routing.lines[ch][index], v);
+                    routing.lines[ch][index] = Dsp::addFedBack (routing.lines[ch][index], v);
             else
-                routing.into[k][index] = addFedBack (routing.into[k][index], v);
+                routing.into[k][index] = Dsp::addFedBack (routing.into[k][index], v);
         }
     }
 }

@@ -57,7 +57,7 @@ TEST (DspHelpers, MillisecondsToSamplesAndLevels)
     for (auto c : { Case { 48000, 1600, 76800 }, Case { 44100, 1600, 70560 }, Case { 48000, 12.5f, 600 },
                     Case { 48000, 6.25f, 300 }, Case { 48000, 30, 1440 }, Case { 48000, 0.1f, 5 },
                     Case { 48000, 5.1f, 245 }, Case { 44100, 0.01f, 0 }, Case { 1000, 0.5f, 1 } })
-        EXPECT_EQ (msToSamples (c.rate, c.ms), c.samples) << c.rate << " " << c.ms;
+        EXPECT_EQ (Dsp::msToSamples (c.rate, c.ms), c.samples) << c.rate << " " << c.ms;
 
     EXPECT_EQ (levelGain (-32.0f), 0.0f);
     EXPECT_EQ (levelGain (-40.0f), 0.0f);
@@ -80,7 +80,7 @@ TEST (DspHelpers, LfoSwingsEqualTheLibrarySine)
     auto check = [&] (float lfoRate, double rate, double clock, int n)
     {
         const double w = twoPi * (double) lfoRate;
-        lfoSwings (w, rate, clock, swings.data(), n);
+        Dsp::lfoSwings (w, rate, clock, swings.data(), n);
         for (int j = 0; j < n; ++j)
         {
             const float expected = (float) std::sin (twoPi * (double) lfoRate * (j / rate + clock));

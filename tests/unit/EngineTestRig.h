@@ -79,7 +79,7 @@ struct VoiceRig
         : sampleRate (rate), voice (processor.getShifter (0))
     {
         processor.prepareToPlay (rate, 512);
-        line.setSize (1, msToSamples (rate, 1600.0f));
+        line.setSize (1, Dsp::msToSamples (rate, 1600.0f));
         line.clear();
         voice.setDelayLine (line, 0, rate);
         processor.configureShifter (voice, mode);

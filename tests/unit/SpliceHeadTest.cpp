@@ -143,13 +143,13 @@ TEST (SpliceSearch, SilenceShortSpansAndNaN)
 {
     std::vector<float> silence (900, 0.0f);
     EXPECT_EQ (bestSpliceOffset (silence.data(), 600, silence.data(), 300), 299); // the latest offset
-    EXPECT_EQ (bestSpliceOffsetByLeastSquares (silence.data(), 600, silence.data(), 300), 299);
+    EXPECT_EQ (Dsp::bestSpliceOffsetByLeastSquares (silence.data(), 600, silence.data(), 300), 299);
     EXPECT_EQ (bestSpliceOffset (silence.data(), 300, silence.data(), 300), 0);
     EXPECT_EQ (bestSpliceOffset (silence.data(), 200, silence.data(), 300), -100);
 
     std::vector<float> nan (900, std::numeric_limits<float>::quiet_NaN());
     EXPECT_EQ (bestSpliceOffset (nan.data(), 600, silence.data(), 300), 300);
-    EXPECT_EQ (bestSpliceOffsetByLeastSquares (nan.data(), 600, silence.data(), 300), 300);
+    EXPECT_EQ (Dsp::bestSpliceOffsetByLeastSquares (nan.data(), 600, silence.data(), 300), 300);
 }
 
 TEST (SpliceSearch, FastSearchPicksTheSameOffsetsAsAPlainLoop)
@@ -164,13 +164,13 @@ TEST (SpliceSearch, FastSearchPicksTheSameOffsetsAsAPlainLoop)
         {
             if (leastSquares)
             {
-                const double score = spliceSquaredDifferenceAt (c + o, r, window);
+                const double score = Dsp::spliceSquaredDifferenceAt (c + o, r, window);
                 if (score <= best)
                     best = score, result = o;
             }
             else
             {
-                const double score = (0.9 + 0.1 * o / n) * spliceCorrelationAt (c + o, r, window);
+                const double score = (0.9 + 0.1 * o / n) * Dsp::spliceCorrelationAt (c + o, r, window);
                 if (score >= best)
                     best = score, result = o;
             }
@@ -191,8 +191,8 @@ TEST (SpliceSearch, FastSearchPicksTheSameOffsetsAsAPlainLoop)
                     x = std::round (x * 2.0f);
         for (bool leastSquares : { false, true })
         {
-            const int fast = leastSquares ? bestSpliceOffsetByLeastSquares (candidates.data(), length, reference.data(), window)
-                                          : bestSpliceOffsetByCorrelation (candidates.data(), length, reference.data(), window);
+            const int fast = leastSquares ? Dsp::bestSpliceOffsetByLeastSquares (candidates.data(), length, reference.data(), window)
+                                          : Dsp::bestSpliceOffsetByCorrelation (candidates.data(), length, reference.data(), window);
             ASSERT_EQ (fast, plain (candidates.data(), length, reference.data(), window, leastSquares))
                 << trial << " " << leastSquares;
         }
@@ -202,7 +202,7 @@ TEST (SpliceSearch, FastSearchPicksTheSameOffsetsAsAPlainLoop)
     auto candidates = EngineTest::noise (600, 9);
     std::vector<float> reference (candidates.begin() + 123, candidates.begin() + 423);
     EXPECT_EQ (bestSpliceOffset (candidates.data(), 600, reference.data(), 300),
-               bestSpliceOffsetByCorrelation (candidates.data(), 600, reference.data(), 300));
+               Dsp::bestSpliceOffsetByCorrelation (candidates.data(), 600, reference.data(), 300));
     spliceSearchLeastSquares = true;
     EXPECT_EQ (bestSpliceOffset (candidates.data(), 600, reference.data(), 300), 123); // the exact copy
     spliceSearchLeastSquares = false;

@@ -16,8 +16,8 @@ constexpr double rate = 48000.0;
 ShifterConfig normalConfig()
 {
     ShifterConfig c;
-    c.grainLength = msToSamples (rate, GrainTimes::normalGrainMs);
-    c.fadeLength = msToSamples (rate, GrainTimes::normalFadeMs);
+    c.grainLength = Dsp::msToSamples (rate, GrainTimes::normalGrainMs);
+    c.fadeLength = Dsp::msToSamples (rate, GrainTimes::normalFadeMs);
     c.wobbleRate = 0.0f;
     c.flangeMinMs = 0.1f;
     c.flangeMaxMs = 5.1f;
@@ -28,8 +28,8 @@ ShifterConfig normalConfig()
 ShifterConfig vintageConfig()
 {
     ShifterConfig c;
-    c.grainLength = msToSamples (rate, GrainTimes::vintageGrainMs);
-    c.fadeLength = msToSamples (rate, GrainTimes::vintageFadeMs);
+    c.grainLength = Dsp::msToSamples (rate, GrainTimes::vintageGrainMs);
+    c.fadeLength = Dsp::msToSamples (rate, GrainTimes::vintageFadeMs);
     c.useCorrelation = false;
     c.wobbleRate = 30.0f;
     c.spliceJitter = 0.025f;
@@ -40,7 +40,7 @@ ShifterConfig vintageConfig()
 struct CoreRig
 {
     explicit CoreRig (const ShifterConfig& config)
-        : line ((size_t) msToSamples (rate, 1600.0f), 0.0f)
+        : line ((size_t) Dsp::msToSamples (rate, 1600.0f), 0.0f)
     {
         voice.setDelayLine (line.data(), (int) line.size(), rate);
         voice.applyConfig (config);
@@ -177,7 +177,7 @@ TEST (VoiceCore, GuardsHoldTheRangesTheFastPathsRelyOn)
 
     CoreRig rig (normalConfig());
     const int reserved = rig.voice.getReservedGrainLength();
-    EXPECT_EQ (reserved, msToSamples (rate, GrainTimes::longestGrainMs));
+    EXPECT_EQ (reserved, Dsp::msToSamples (rate, GrainTimes::longestGrainMs));
     ShifterConfig tooLong = normalConfig();
     tooLong.grainLength = reserved + 1000;
     tooLong.fadeLength = reserved + 500;
