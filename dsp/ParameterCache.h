@@ -80,12 +80,6 @@ public:
 
     void update() override
     {
-        if (parameter == nullptr)
-        {
-            changedThisBlock = false;
-            return;
-        }
-
         float p;
         if (plainParameter != nullptr)
         {
@@ -101,9 +95,14 @@ public:
             p = plainParameter->convertTo0to1 (plain); // what getValue() returns for it
             lastPlain = plain;
         }
-        else
+        else if (parameter != nullptr)
         {
             p = parameter->getValue();
+        }
+        else
+        {
+            changedThisBlock = false; // unbound: nothing to read
+            return;
         }
 
         // A host may write a value that is not a number (JUCE passes it on): it is no value

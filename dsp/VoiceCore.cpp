@@ -94,7 +94,12 @@ void VoiceCore::update (const Settings& s) noexcept
     block.rampMs = -1;
 
     if (s.pitchChanged)
+    {
         currentPitchRatio = pitchRatio (s.micropitch, s.pitch);
+        // The LFO swings the pitch between minus and plus the pitch value.
+        lfoRatioRange[0] = pitchRatio (s.micropitch, -std::abs (s.pitch));
+        lfoRatioRange[1] = pitchRatio (s.micropitch, std::abs (s.pitch));
+    }
 
     if (s.delayChanged)
     {
@@ -373,8 +378,8 @@ bool VoiceCore::readsOnlyBeforeBlock (int n, int reach) const noexcept
 
     // The margins below hold only for ratios within the pitch range. A ratio outside it takes
     // the sample-by-sample path, which is right for any ratio.
-    const float lowest = block.lfoHz > 0.0f ? pitchRatio (block.micropitch, -std::abs (block.pitch)) : currentPitchRatio;
-    const float highest = block.lfoHz > 0.0f ? pitchRatio (block.micropitch, std::abs (block.pitch)) : currentPitchRatio;
+    const float lowest = block.lfoHz > 0.0f ? lfoRatioRange[0] : currentPitchRatio;
+    const float highest = block.lfoHz > 0.0f ? lfoRatioRange[1] : currentPitchRatio;
     if (! (lowest >= PitchRange::lowestRatio && highest <= PitchRange::highestRatio))
         return false;
 

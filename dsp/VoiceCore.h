@@ -163,6 +163,9 @@ private:
     std::vector<float> candidateScratch;
     int reservedGrain = 0;
 
+    // The lowest and highest ratio the LFO reaches at the current pitch.
+    float lfoRatioRange[2] = { 1.0f, 1.0f };
+
     // This block's settings, from update, and what follows from them.
     struct BlockValues : Settings
     {
