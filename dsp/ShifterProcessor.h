@@ -89,7 +89,6 @@ public:
     bool isMicroPitch() const noexcept { return micropitchCache.cachedValue; }
 
     // Read-only views for tests and tools.
-    const VoiceCore& getCore() const noexcept { return core; }
     const ShifterConfig& getConfig() const noexcept { return core.getConfig(); }
     const SpliceHead& getHead (int index) const noexcept { return core.getHead (index); }
     int getActiveHead() const noexcept { return core.getActiveHead(); }

@@ -85,6 +85,7 @@ public:
     void update (const Settings& settings) noexcept;
 
     // One output sample: j is the sample's index in a block of n that starts at writePosition.
+    // With the fast paths off, every read goes through the interpolator's interface.
     float processSample (int writePosition, int sampleIndex, int numSamples,
                          const Utils::AbstractInterpolator& interpolator) noexcept;
     // The same with the Lagrange interpolator bound at compile time.
@@ -112,7 +113,6 @@ public:
     void spliceControl (int readPosition) noexcept;
     bool isSpliceDue (SpliceHead& active) noexcept;
 
-    bool isOff() const noexcept { return block.off; }
     const ShifterConfig& getConfig() const noexcept { return config; }
     const SpliceHead& getHead (int index) const noexcept { return index == 0 ? headA : headB; }
     int getActiveHead() const noexcept { return activeHead; }
