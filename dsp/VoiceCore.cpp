@@ -13,6 +13,37 @@ constexpr double twoPi = 2.0 * 3.141592653589793238462643383279502884;
 constexpr double pi = 3.141592653589793238462643383279502884;
 } // namespace
 
+ShifterConfig shifterConfigFor (int mode, double rate) noexcept
+{
+    ShifterConfig config;
+
+    if (mode == 1)
+    {
+        config.grainLength = Dsp::msToSamples (rate, GrainTimes::normalGrainMs);
+        config.fadeLength = Dsp::msToSamples (rate, GrainTimes::normalFadeMs);
+        config.useCorrelation = true;
+        config.wobbleDepth = 0.0f;
+        config.wobbleRate = 0.0f;
+        config.spliceJitter = 0.0f;
+        config.flangeMinMs = 0.1f;
+        config.flangeMaxMs = 5.1f;
+        config.flangeTapMs = 0.0f;
+    }
+    else if (mode == 0)
+    {
+        config.grainLength = Dsp::msToSamples (rate, GrainTimes::vintageGrainMs);
+        config.fadeLength = Dsp::msToSamples (rate, GrainTimes::vintageFadeMs);
+        config.useCorrelation = false;
+        config.wobbleDepth = 0.0f;
+        config.wobbleRate = 30.0f;
+        config.spliceJitter = 0.025f;
+        config.flangeMinMs = 7.5f;
+        config.flangeMaxMs = 17.5f;
+        config.flangeTapMs = 12.5f;
+    }
+    return config;
+}
+
 VoiceCore::VoiceCore() noexcept
 {
     headA.clear();

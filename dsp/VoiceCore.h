@@ -34,6 +34,10 @@ constexpr float vintageFadeMs = 30.0f;
 constexpr float longestGrainMs = normalGrainMs > vintageGrainMs ? normalGrainMs : vintageGrainMs;
 } // namespace GrainTimes
 
+// The configuration of a mode at a sample rate: 1 normal, 0 vintage; any other mode gives the
+// default record.
+ShifterConfig shifterConfigFor (int mode, double sampleRate) noexcept;
+
 // The pitch ratios a voice can be asked for: one octave either way (the LFO swings within the
 // same range). The voices' block-wise processing under feedback relies on it.
 namespace PitchRange

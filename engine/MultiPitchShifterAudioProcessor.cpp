@@ -335,35 +335,7 @@ void clipCircular (float* channel, int length, int start, int n, float low, floa
 
 void MultiPitchShifterAudioProcessor::configureShifter (ShifterProcessor& voice, int mode)
 {
-    const double rate = currentSampleRate;
-    ShifterConfig config;
-
-    if (mode == 1)
-    {
-        config.grainLength = Dsp::msToSamples (rate, GrainTimes::normalGrainMs);
-        config.fadeLength = Dsp::msToSamples (rate, GrainTimes::normalFadeMs);
-        config.useCorrelation = true;
-        config.wobbleDepth = 0.0f;
-        config.wobbleRate = 0.0f;
-        config.spliceJitter = 0.0f;
-        config.flangeMinMs = 0.1f;
-        config.flangeMaxMs = 5.1f;
-        config.flangeTapMs = 0.0f;
-    }
-    else if (mode == 0)
-    {
-        config.grainLength = Dsp::msToSamples (rate, GrainTimes::vintageGrainMs);
-        config.fadeLength = Dsp::msToSamples (rate, GrainTimes::vintageFadeMs);
-        config.useCorrelation = false;
-        config.wobbleDepth = 0.0f;
-        config.wobbleRate = 30.0f;
-        config.spliceJitter = 0.025f;
-        config.flangeMinMs = 7.5f;
-        config.flangeMaxMs = 17.5f;
-        config.flangeTapMs = 12.5f;
-    }
-
-    voice.applyConfig (config);
+    voice.applyConfig (shifterConfigFor (mode, currentSampleRate));
 }
 
 void MultiPitchShifterAudioProcessor::prepareToPlay (double sampleRate, int)

@@ -78,7 +78,7 @@ private:
     // After a restore: every parameter holds exactly its value in the parameter state.
     void matchParametersToState();
 
-    // A gain over one block: sample i gets from + i * (to - from) / n.
+    // A gain over one block: the first sample gets from, each next one (to - from) / n more.
     struct Ramp
     {
         float from = 1.0f, to = 1.0f;

@@ -15,25 +15,12 @@ constexpr double rate = 48000.0;
 
 ShifterConfig normalConfig()
 {
-    ShifterConfig c;
-    c.grainLength = Dsp::msToSamples (rate, GrainTimes::normalGrainMs);
-    c.fadeLength = Dsp::msToSamples (rate, GrainTimes::normalFadeMs);
-    c.wobbleRate = 0.0f;
-    c.flangeMinMs = 0.1f;
-    c.flangeMaxMs = 5.1f;
-    c.flangeTapMs = 0.0f;
-    return c;
+    return shifterConfigFor (1, rate);
 }
 
 ShifterConfig vintageConfig()
 {
-    ShifterConfig c;
-    c.grainLength = Dsp::msToSamples (rate, GrainTimes::vintageGrainMs);
-    c.fadeLength = Dsp::msToSamples (rate, GrainTimes::vintageFadeMs);
-    c.useCorrelation = false;
-    c.wobbleRate = 30.0f;
-    c.spliceJitter = 0.025f;
-    return c;
+    return shifterConfigFor (0, rate);
 }
 
 // A voice over its own delay line, fed noise block by block.
