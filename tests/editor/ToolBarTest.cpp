@@ -447,9 +447,13 @@ TEST_F (ToolBarTest, EnteredNamesSurviveARestart)
 
     for (const auto& c : cases)
     {
+        // On a loaded machine the window system may take longer than a press's pause: wait for
+        // the name editor to hold the keyboard, and for Return to close it, before going on.
         click (button (ToolBar::saveAsButtonId));
+        pumpUntil ([&] { return nameEditor().isVisible() && nameEditor().hasKeyboardFocus (false); });
         nameEditor().setText (c.typed, true);
         press (juce::KeyPress::returnKey);
+        pumpUntil ([&] { return ! nameEditor().isVisible(); });
         EXPECT_EQ (library().getCurrentPreset().name, c.saved) << "typed [" << c.typed << "]";
         EXPECT_EQ (presetText(), c.saved);
     }
