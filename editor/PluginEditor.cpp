@@ -7,7 +7,6 @@
 #include "../storage/SettingsFile.h"
 
 #include <cmath>
-#include <cstdlib>
 
 namespace
 {
@@ -23,13 +22,14 @@ float MultiPitchShifterAudioProcessorEditor::savedScale (const Utils::SettingsFi
         return 1.0f;
 
     // The whole text must be a number: a hand-edited or damaged file could otherwise give the
-    // desktop a scale of zero, a negative one or one too large to fit any screen.
+    // desktop a scale of zero, a negative one or one too large to fit any screen. JUCE reads it
+    // with a decimal point in every locale (the C library follows the host's, which GTK and Qt
+    // hosts set to the user's: "1.25" would not read under a German one).
     const auto text = settings->getValue (scaleKey).trim();
-    const auto utf8 = text.toStdString();
-    char* end = nullptr;
-    const double value = std::strtod (utf8.c_str(), &end);
+    auto end = text.getCharPointer();
+    const double value = juce::CharacterFunctions::readDoubleValue (end);
 
-    if (utf8.empty() || end != utf8.c_str() + utf8.size() || ! std::isfinite (value))
+    if (text.isEmpty() || ! end.isEmpty() || ! std::isfinite (value))
         return 1.0f;
 
     const auto s = (float) value;

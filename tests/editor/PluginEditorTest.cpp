@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <cstdlib>
 #include <memory>
+#include <string>
 
 namespace
 {
@@ -34,6 +37,36 @@ struct EditorFixture
 };
 
 float desktopScale() { return juce::Desktop::getInstance().getGlobalScaleFactor(); }
+
+// Stored scale texts and what they open at.
+const struct
+{
+    const char* stored;
+    float expected;
+} savedScaleCases[] = {
+    { "1.25", 1.25f }, { "0.75", 0.75f }, { "1.5", 1.5f }, { "1.1", 1.1f }, { " 1.25 ", 1.25f }, { "1", 1.0f },
+    { "0", 1.0f }, { "-1.25", 1.0f }, { "0.5", 1.0f }, { "1.6", 1.0f }, { "2", 1.0f }, { "1e9", 1.0f },
+    { "abc", 1.0f }, { "", 1.0f }, { "1.25abc", 1.0f }, { "nan", 1.0f }, { "inf", 1.0f }, { "-inf", 1.0f },
+};
+
+// The C library's numbers as in a GTK or Qt host that adopted a German user's locale: a comma
+// before the decimals. setup.sh generates the locale, so a missing one fails the test.
+class CommaDecimalLocale
+{
+public:
+    CommaDecimalLocale()
+    {
+        if (const char* current = std::setlocale (LC_ALL, nullptr))
+            saved = current;
+        active = std::setlocale (LC_ALL, "de_DE.UTF-8") != nullptr;
+    }
+    ~CommaDecimalLocale() { std::setlocale (LC_ALL, saved.c_str()); }
+
+    bool active = false;
+
+private:
+    std::string saved = "C";
+};
 } // namespace
 
 // Only a number the Resize menu or the corner grip could have stored is used; anything else a
@@ -46,19 +79,39 @@ TEST (PluginEditor, SavedScaleReadsOnlyUsableNumbers)
     EXPECT_FLOAT_EQ (MultiPitchShifterAudioProcessorEditor::savedScale (settings), 1.0f); // no value
     EXPECT_FLOAT_EQ (MultiPitchShifterAudioProcessorEditor::savedScale (nullptr), 1.0f);
 
-    const struct
-    {
-        const char* stored;
-        float expected;
-    } cases[] = {
-        { "1.25", 1.25f }, { "0.75", 0.75f }, { "1.5", 1.5f }, { "1.1", 1.1f }, { " 1.25 ", 1.25f }, { "1", 1.0f },
-        { "0", 1.0f }, { "-1.25", 1.0f }, { "0.5", 1.0f }, { "1.6", 1.0f }, { "2", 1.0f }, { "1e9", 1.0f },
-        { "abc", 1.0f }, { "", 1.0f }, { "1.25abc", 1.0f }, { "nan", 1.0f }, { "inf", 1.0f }, { "-inf", 1.0f },
-    };
-    for (const auto& c : cases)
+    for (const auto& c : savedScaleCases)
     {
         settings->setValue ("Scale", c.stored);
         EXPECT_FLOAT_EQ (MultiPitchShifterAudioProcessorEditor::savedScale (settings), c.expected) << '"' << c.stored << '"';
+    }
+}
+
+// Under a comma-decimal locale the scale reads and is stored as everywhere else, with a point.
+TEST (PluginEditor, SavedScaleIsTheSameInACommaDecimalLocale)
+{
+    const TestHome::Scoped home;
+    MultiPitchShifterAudioProcessor processor;
+    auto* settings = processor.getSettings();
+
+    const CommaDecimalLocale german;
+    ASSERT_TRUE (german.active) << "the locale de_DE.UTF-8 is missing: run scripts/setup.sh";
+    ASSERT_EQ (std::strtod ("0,5", nullptr), 0.5); // the C library now reads a comma
+
+    for (const auto& c : savedScaleCases)
+    {
+        settings->setValue ("Scale", c.stored);
+        EXPECT_FLOAT_EQ (MultiPitchShifterAudioProcessorEditor::savedScale (settings), c.expected) << '"' << c.stored << '"';
+    }
+    settings->setValue ("Scale", "1,25"); // not the file's form
+    EXPECT_FLOAT_EQ (MultiPitchShifterAudioProcessorEditor::savedScale (settings), 1.0f);
+
+    // What the grip stores, a new editor opens at.
+    {
+        EditorFixture f (1.25);
+        EXPECT_FLOAT_EQ (desktopScale(), 1.25f);
+        f.editor->getResizer()->onResizeEnd (1.1f);
+        EXPECT_FALSE (f.storedScale().containsChar (',')) << f.storedScale();
+        EXPECT_FLOAT_EQ (MultiPitchShifterAudioProcessorEditor::savedScale (f.processor->getSettings()), 1.1f);
     }
 }
 
