@@ -157,8 +157,9 @@ void MultiPitchShifterAudioProcessorEditor::checkForUpdates (bool automatic)
 void MultiPitchShifterAudioProcessorEditor::checkForUpdatesCallback (VersionChecking::VersionResult& result, bool automatic)
 {
     // The download address comes from the web service's reply: it is opened only when it is a
-    // plain web address, and never through a shell.
-    const auto downloadUrl = result.downloadUrl;
+    // plain web address, and never through a shell. One the opener would refuse counts as no
+    // address, so no button offers what could not open.
+    const auto downloadUrl = isWebAddress (result.downloadUrl) ? result.downloadUrl : juce::String();
 
     if (automatic)
     {

@@ -291,12 +291,15 @@ TEST_F (UpdateCheckTest, DownloadAndTheUpdateButtonOpenTheLink)
     EXPECT_FALSE (instance.updateButtonShown());
 }
 
-// A download address that is no plain web address runs nothing, by either way of opening it.
-TEST_F (UpdateCheckTest, HostileDownloadAddressesRunNothing)
+// A download address the desktop opener refuses counts as none: no update button offers it,
+// and the box the user asks for reports the version with "OK" alone. Nothing runs.
+TEST_F (UpdateCheckTest, RefusedDownloadAddressesAreOfferedByNoButton)
 {
     const FakeOpener opener;
+    auto refused = opener.hostileAddresses();
+    refused.addArray ({ "https://", "ftp://dl.example/morvalent-1.2.0.zip", "https://dl.example/morvalent 1.2.0.zip" });
 
-    for (const auto& address : opener.hostileAddresses())
+    for (const auto& address : refused)
     {
         SCOPED_TRACE (address);
         auto object = std::make_unique<juce::DynamicObject>();
@@ -306,14 +309,13 @@ TEST_F (UpdateCheckTest, HostileDownloadAddressesRunNothing)
 
         Instance instance (service.url());
         openAndWait (instance);
-        ASSERT_TRUE (instance.updateButtonShown());
-        dynamic_cast<juce::Button*> (instance.child (ToolBar::updateButtonId))->triggerClick();
         pumpFor (50);
         EXPECT_FALSE (instance.updateButtonShown());
 
         auto* box = checkByHand (instance);
         ASSERT_NE (box, nullptr);
-        ASSERT_EQ (buttonTexts (*box).joinIntoString ("|"), "Download|Ok");
+        EXPECT_EQ (instance.recording.messages.strings.getLast(), "New version available 1.2.0");
+        ASSERT_EQ (buttonTexts (*box).joinIntoString ("|"), "OK");
         box->getButton (0)->triggerClick();
         pumpFor (300);
 
