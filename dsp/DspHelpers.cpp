@@ -42,7 +42,9 @@ float meterLevel (float peak) noexcept
 {
     if (peak > 0.0f)
     {
-        const float level = 20.0f * std::log10 (peak);
+        // A huge host sample that the input or output gain takes past the float range reads as
+        // the largest float: an infinite level would turn the meter's glide down into NaN.
+        const float level = 20.0f * std::log10 (std::min (peak, std::numeric_limits<float>::max()));
         if (level > -100.0f)
             return level;
     }

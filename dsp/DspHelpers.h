@@ -28,7 +28,7 @@ float pitchRatio (bool micropitch, float pitch) noexcept;
 // Level in dB to linear gain: -32 dB or less is silence.
 float levelGain (float dB) noexcept;
 
-// Peak to meter dB: -100 for silence or anything quieter.
+// Peak to meter dB: -100 for silence or anything quieter; finite for any peak.
 float meterLevel (float peak) noexcept;
 
 namespace Dsp

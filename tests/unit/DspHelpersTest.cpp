@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -69,6 +70,7 @@ TEST (DspHelpers, MillisecondsToSamplesAndLevels)
     EXPECT_EQ (meterLevel (1e-6f), -100.0f); // -120 dB reads as silence
     EXPECT_FLOAT_EQ (meterLevel (0.5f), -6.0206f);
     EXPECT_EQ (meterLevel (1.0f), 0.0f);
+    EXPECT_FLOAT_EQ (meterLevel (std::numeric_limits<float>::infinity()), meterLevel (std::numeric_limits<float>::max()));
 }
 
 TEST (DspHelpers, LfoSwingsEqualTheLibrarySine)

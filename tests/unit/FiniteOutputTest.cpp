@@ -181,3 +181,32 @@ TEST (FiniteOutput, InputSamplesThatAreNotNumbersBecomeSilence)
         ASSERT_TRUE (finiteAndClipped (rig.process ({ left, right }), rig.processor.getDelayLine())) << b;
     }
 }
+
+TEST (FiniteOutput, MetersStayFiniteForHugeFiniteInput)
+{
+    // The input or output gain takes a huge host sample past the float range: the meter used
+    // to read infinity, and its glide down from there NaN for good. Now it shows the largest
+    // level a float gives and falls back to silence over its usual fifth of a second.
+    constexpr float largest = std::numeric_limits<float>::max();
+    struct Case { float sample, inLvl, outLvl; };
+    for (auto c : { Case { largest, 12.0f, 0.0f }, Case { -largest, 0.0f, 12.0f }, Case { largest, 0.0f, 0.0f },
+                    Case { 1.0e30f, 12.0f, 12.0f } })
+    {
+        SCOPED_TRACE (juce::String (c.sample) + " in, " + juce::String (c.inLvl) + " dB in, " + juce::String (c.outLvl) + " dB out");
+        ProcessorRig rig (2, 2);
+        rig.set ("inLvl", c.inLvl);
+        rig.set ("outLvl", c.outLvl);
+        auto& p = rig.processor;
+        for (int b = 0; b < 30; ++b)
+        {
+            const std::vector<float> input (480, b < 3 ? c.sample : 0.0f);
+            rig.process ({ input, input });
+            for (const float level : { p.getInputLevelLeft(), p.getInputLevelRight(), p.getOutputLevelLeft(), p.getOutputLevelRight() })
+                ASSERT_TRUE (std::isfinite (level)) << "block " << b;
+            if (b < 3)
+                EXPECT_GT (p.getInputLevelLeft(), 600.0f) << "block " << b;
+        }
+        EXPECT_EQ (p.getInputLevelLeft(), -100.0f);
+        EXPECT_EQ (p.getOutputLevelRight(), -100.0f);
+    }
+}
