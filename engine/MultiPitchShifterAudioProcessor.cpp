@@ -10,7 +10,6 @@
 #include "../storage/StateJson.h"
 
 #include <algorithm>
-#include <map>
 
 MultiPitchShifterAudioProcessor::MultiPitchShifterAudioProcessor()
     : juce::AudioProcessor (BusesProperties()
@@ -206,34 +205,7 @@ void MultiPitchShifterAudioProcessor::setStateInformation (const void* data, int
 
     juce::ValueTree tree ("STATE");
     StateJson::jsonToParams (tree, object);
-    StateJson::dropNonFiniteValues (tree, *valueTreeState);
-    valueTreeState->replaceState (tree);
-    matchParametersToState();
-}
-
-// The parameter state object passes over a parameter whose restored value equals the one it
-// holds once both are snapped: a switch a host set to 0.3 holds "off", so a restored "off"
-// left the host's 0.3 in place (and a continuous value within a rounding error of the
-// restored one stayed as it was). Every parameter is given exactly its restored value: its
-// last child's "value" (void counts as 0), or its default when there is none.
-void MultiPitchShifterAudioProcessor::matchParametersToState()
-{
-    std::map<juce::String, juce::ValueTree> children;
-    for (const auto& child : valueTreeState->state)
-        if (child.hasType ("PARAM"))
-            children[child.getProperty ("id").toString()] = child;
-
-    for (auto* parameter : getParameters())
-    {
-        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
-        if (ranged == nullptr)
-            continue;
-        const auto child = children.find (ranged->paramID);
-        const auto* value = child != children.end() ? child->second.getPropertyPointer ("value") : nullptr;
-        const float normalised = value != nullptr ? ranged->convertTo0to1 ((float) *value) : ranged->getDefaultValue();
-        if (ranged->getValue() != normalised)
-            ranged->setValueNotifyingHost (normalised);
-    }
+    StateJson::applyState (*valueTreeState, tree);
 }
 
 bool MultiPitchShifterAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

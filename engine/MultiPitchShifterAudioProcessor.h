@@ -75,8 +75,6 @@ private:
     void bindProcessorCaches();
     void createSettingsFile();
     void deleteSettingsFile();
-    // After a restore: every parameter holds exactly its value in the parameter state.
-    void matchParametersToState();
 
     // A gain over one block: the first sample gets from, each next one (to - from) / n more.
     struct Ramp

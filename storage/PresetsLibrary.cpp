@@ -103,7 +103,7 @@ void PresetsLibrary::setModified (bool m)
 void PresetsLibrary::applyState (const juce::ValueTree& tree)
 {
     if (parameterState != nullptr)
-        parameterState->replaceState (tree.createCopy());
+        StateJson::applyState (*parameterState, tree.createCopy());
 }
 
 void PresetsLibrary::loadPreset (int id, bool apply)

@@ -3,6 +3,7 @@
 #include "JsonGuard.h"
 
 #include <cmath>
+#include <map>
 
 namespace StateJson
 {
@@ -100,6 +101,32 @@ void dropNonFiniteValues (juce::ValueTree& tree, const juce::AudioProcessorValue
         if (parameters.getParameter (child.getProperty (idProperty).toString()) != nullptr)
             child.setProperty (valueProperty, juce::var(), nullptr);
     }
+}
+
+void applyState (juce::AudioProcessorValueTreeState& parameters, juce::ValueTree tree)
+{
+    dropNonFiniteValues (tree, parameters);
+    parameters.replaceState (tree);
+
+    std::map<juce::String, juce::ValueTree> children;
+    for (const auto& child : parameters.state)
+        if (child.hasType (paramType))
+            children[child.getProperty (idProperty).toString()] = child;
+
+    for (auto* parameter : parameters.processor.getParameters())
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
+        if (ranged == nullptr)
+            continue;
+        const auto child = children.find (ranged->paramID);
+        const auto* value = child != children.end() ? child->second.getPropertyPointer (valueProperty) : nullptr;
+        const float normalised = value != nullptr ? ranged->convertTo0to1 ((float) *value) : ranged->getDefaultValue();
+        if (ranged->getValue() != normalised)
+            ranged->setValueNotifyingHost (normalised);
+    }
+
+    // copyState writes every parameter that moved into the tree before it copies.
+    parameters.copyState();
 }
 
 } // namespace StateJson

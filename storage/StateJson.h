@@ -46,4 +46,15 @@ void jsonToParams (juce::ValueTree& tree, const juce::DynamicObject* object);
 // Children whose id names no parameter are left as they are.
 void dropNonFiniteValues (juce::ValueTree& tree, const juce::AudioProcessorValueTreeState& parameters);
 
+// Makes the tree the parameter state, the one way presets, comparison slots and restored
+// states are applied: a value that is not a finite number first becomes void (as in
+// dropNonFiniteValues), then every parameter is given exactly its last child's "value" (void
+// counts as 0), or its default where it has none. JUCE's replaceState alone passes over a
+// parameter whose new value equals the one it holds once both are snapped: a switch a host set
+// to 0.3 holds "off", so a tree's "off" left the 0.3 in place. The values the parameters then
+// hold are written into the tree at once, so a value a parameter rounds or snaps reaches the
+// tree while the state is applied, not later on JUCE's timer, after the caller has settled the
+// modified flag. The tree becomes the parameter state itself: pass a copy of one to be kept.
+void applyState (juce::AudioProcessorValueTreeState& parameters, juce::ValueTree tree);
+
 } // namespace StateJson

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
+
 using namespace PresetTestSupport;
 
 namespace
@@ -201,6 +204,79 @@ TEST_F (LibraryFixture, ComparisonSlots)
     EXPECT_FLOAT_EQ (plain (*processor, "delay1"), 222.0f);
     EXPECT_EQ (calls - before, 0) << "slots never call back (the flag was already set)";
     EXPECT_EQ (lib.getCurrentPreset().id, 0);
+}
+
+// A host leaves switches at fractions (0.3 reads as "off") and a value within a rounding error
+// of the next one; applying a preset, a host program or a comparison slot then gives every
+// parameter exactly its value in the tree applied, or its default, also where the old and the
+// new value are the same once snapped. Values the parameters round or snap (a delay between
+// whole milliseconds) are taken in while applying: the preset does not turn modified later.
+TEST_F (LibraryFixture, ApplyingSetsEveryParameterExactlyWithoutMarkingItModified)
+{
+    writePresetFile (folder(), "Odd.preset", "{\"presetName\": \"Odd\", \"delay1\": 100.4, \"pitch2\": 1.0, \"mono\": 1}");
+    auto& lib = start();
+    auto& p = *processor;
+    const int odd = lib.findPresetId ("Odd", true);
+    ASSERT_NE (odd, 0);
+
+    auto hostWrites = [&]
+    {
+        const std::pair<const char*, float> fractions[] = { { "micropitch1", 0.3f }, { "vintage2", 0.3f }, { "flange1", 0.45f },
+                                                            { "pingPong", 0.3f }, { "mono", 0.7f }, { "off2", 0.49f },
+                                                            { "pitch2", 0.99999994f }, { "link", 0.2f } };
+        for (auto [id, normalised] : fractions)
+            parameters().getParameter (id)->setValueNotifyingHost (normalised);
+    };
+    auto exactly = [&] (const juce::ValueTree& tree) -> ::testing::AssertionResult
+    {
+        for (auto* parameter : p.getParameters())
+        {
+            auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
+            const auto child = tree.getChildWithProperty ("id", ranged->paramID);
+            const auto* value = child.getPropertyPointer ("value");
+            const float expected = value != nullptr ? ranged->convertTo0to1 ((float) *value) : ranged->getDefaultValue();
+            if (ranged->getValue() != expected)
+                return ::testing::AssertionFailure() << ranged->paramID << " is " << ranged->getValue() << ", not " << expected;
+        }
+        return ::testing::AssertionSuccess();
+    };
+    auto presetTree = [&] (int id) { return (id < 100 ? lib.getFactoryPresets()[(size_t) id] : lib.getUserPresets().front()).state; };
+
+    // Slot B holds the state with the host's fractions snapped, as the parameter tree keeps them.
+    hostWrites();
+    lib.selectSlot (1);
+    const auto slotB = parameters().copyState();
+    lib.selectSlot (0);
+
+    struct Case
+    {
+        const char* what;
+        std::function<void()> apply;
+        std::function<juce::ValueTree()> applied;
+    };
+    const Case cases[] = {
+        { "factory preset", [&] { lib.loadPreset (14, true); }, [&] { return presetTree (14); } },
+        { "user preset", [&] { lib.loadPreset (odd, true); }, [&] { return presetTree (odd); } },
+        { "default", [&] { lib.loadPreset (0, true); }, [&] { return presetTree (0); } },
+        { "host program", [&] { p.setCurrentProgram (32); }, [&] { return presetTree (32); } },
+        { "slot B", [&] { lib.selectSlot (1); }, [&] { return slotB; } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        lib.selectSlot (0);
+        lib.loadPreset (1, true);
+        hostWrites();
+        c.apply();
+        EXPECT_TRUE (exactly (c.applied()));
+        if (lib.getCurrentSlot() == 0)
+        {
+            EXPECT_FALSE (lib.isModified());
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (150); // the parameter state's timer
+            parameters().copyState();
+            EXPECT_FALSE (lib.isModified());
+        }
+    }
 }
 
 TEST_F (LibraryFixture, FindPresetIdIsExactAndTakesTheFirstOfEqualNames)
