@@ -43,7 +43,7 @@ DEV_LIBS=(libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev
 # A comma-decimal locale: the tests read and write numbers under it, as in a GTK or Qt host
 # that has adopted the user's locale. Locale data is the same for every architecture, so the
 # emulated AArch64 tests use it too.
-if ! locale -a 2>/dev/null | grep -qix 'de_DE\.utf-\?8'; then
+if ! locale -a 2>/dev/null | grep -ix 'de_DE\.utf-\?8' >/dev/null; then
   touch /etc/locale.gen
   sed -i 's/^# *\(de_DE\.UTF-8 UTF-8\)$/\1/' /etc/locale.gen
   grep -qx 'de_DE\.UTF-8 UTF-8' /etc/locale.gen || echo 'de_DE.UTF-8 UTF-8' >> /etc/locale.gen
