@@ -1,8 +1,10 @@
+#include "HeldLock.h"
 #include "storage/SettingsFile.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <tuple>
 #include <csignal>
 #include <thread>
 #include <sys/resource.h>
@@ -388,32 +390,68 @@ TEST_F (SettingsFileTest, SavesThroughLinksAndKeepsTheMode)
     EXPECT_TRUE (isLink (file));
 }
 
-// A lock that cannot be obtained (here: its lock file's name is taken by a symbolic link,
-// which the lock refuses) loads nothing and saves nothing; once it can be, both work.
-TEST_F (SettingsFileTest, LockNotObtainedLoadsAndSavesNothing)
+// A lock that is not ours in time (held for good by another process, or refused with no lock
+// of our own to fall back on): the file is read all the same; a save stays pending and is
+// tried again after the delay, and succeeds once the lock is free; the last save, at
+// destruction, is written anyway.
+TEST_F (SettingsFileTest, LockNotObtainedStillReadsAndKeepsTheSavePending)
 {
-    file.replaceWithText ("{ \"Scale\": \"1.5\" }");
     const auto lockFile = folder.getChildFile ("SettingsLock");
-    ASSERT_EQ (::symlink ("elsewhere", lockFile.getFullPathName().toRawUTF8()), 0);
+    std::unique_ptr<HeldLock> holder;
 
-    MachineLock lock ("SettingsLock", folder);
-    auto o = options();
-    o.processLock = &lock;
+    const std::vector<std::tuple<const char*, std::function<void()>, std::function<void()>>> rows {
+        { "held by another process",
+          [&] {
+              ASSERT_TRUE (lockFile.create());
+              holder = std::make_unique<HeldLock> (lockFile);
+              ASSERT_TRUE (holder->isHolding());
+          },
+          [&] { holder.reset(); } },
+        { "refused",
+          [&] {
+              lockFile.deleteFile(); // the lock file a free lock made
+              ASSERT_EQ (::symlink ("elsewhere", lockFile.getFullPathName().toRawUTF8()), 0);
+          },
+          [&] { lockFile.deleteFile(); } },
+    };
 
-    SettingsFile s (file, o);
-    EXPECT_EQ (contents (s).size(), 0);
-    EXPECT_FALSE (s.isValidFile());
+    auto* mm = juce::MessageManager::getInstance();
+    for (const auto& [what, block, unblock] : rows)
+    {
+        SCOPED_TRACE (what);
+        file.replaceWithText ("{ \"Scale\": \"1.5\" }");
+        block();
 
-    s.setValue ("Scale", "3");
-    EXPECT_FALSE (s.save());
-    EXPECT_TRUE (s.needsToBeSaved());
-    EXPECT_EQ (file.loadFileAsString(), "{ \"Scale\": \"1.5\" }");
-    EXPECT_FALSE (folder.getChildFile ("elsewhere").exists());
+        MachineLock lock ("SettingsLock", folder);
+        auto o = options (SettingsFile::storeAsJSON, 300);
+        o.processLock = &lock;
+        {
+            SettingsFile s (file, o);
+            EXPECT_EQ (s.getValue ("Scale"), "1.5");
+            EXPECT_TRUE (s.isValidFile());
 
-    lockFile.deleteFile();
-    EXPECT_TRUE (s.save());
-    EXPECT_TRUE (s.reload());
-    EXPECT_EQ (s.getValue ("Scale"), "3");
+            s.setValue ("Scale", "3");
+            EXPECT_FALSE (s.save());
+            EXPECT_TRUE (s.needsToBeSaved());
+            mm->runDispatchLoopUntil (700); // retried, still blocked
+            EXPECT_EQ (file.loadFileAsString(), "{ \"Scale\": \"1.5\" }");
+            EXPECT_TRUE (s.needsToBeSaved());
+
+            unblock();
+            const auto start = juce::Time::getMillisecondCounterHiRes();
+            while (s.needsToBeSaved() && juce::Time::getMillisecondCounterHiRes() - start < 3000)
+                mm->runDispatchLoopUntil (10);
+            EXPECT_FALSE (s.needsToBeSaved());
+            EXPECT_EQ (file.loadFileAsString(), "{\r\n  \"Scale\": \"3\"\r\n}");
+
+            block();
+            s.setValue ("Scale", "4");
+        }
+        EXPECT_EQ (file.loadFileAsString(), "{\r\n  \"Scale\": \"4\"\r\n}");
+        EXPECT_FALSE (folder.getChildFile ("elsewhere").exists());
+        unblock();
+        lockFile.deleteFile();
+    }
 }
 
 // Files that a user, another program or a broken disk may leave: none may crash the reader,
