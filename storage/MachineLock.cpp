@@ -80,10 +80,12 @@ int openLockFile (const juce::File& file, bool shared)
             return -1;
         }
 
-        // One of ours made private by an older build (or a umask): open it to the other users;
-        // a private one kept private (whoever can open it can hold it).
-        if (info.st_uid == ::geteuid() && (info.st_mode & 0666) != mode)
-            (void) ::fchmod (fd, (info.st_mode & 07000) | mode);
+        // One of ours made private by an older build (or a umask): open it to the other users.
+        // A private one stays private: whoever can open it can hold it.
+        if (shared && info.st_uid == ::geteuid() && (info.st_mode & 0666) != 0666)
+            (void) ::fchmod (fd, (info.st_mode & 07777) | 0666);
+        else if (! shared && (info.st_mode & 0777) != 0600)
+            (void) ::fchmod (fd, 0600);
         return fd;
     }
 

@@ -33,7 +33,7 @@ public:
     // The longest the plug-in waits for the lock at one time. A registry step, a settings save
     // or a scan of the presets holds it for milliseconds, so a wait this long normally succeeds;
     // a construction takes the lock at most four times (the registry's purge and registration,
-    // the settings' reload, the presets' scan), so it still ends in a fifth of a second when
+    // the settings' reload, the presets' scan), so it still ends within about a fifth of a second when
     // someone holds the lock for good.
     static constexpr int waitLimitMs = 50;
 
@@ -51,7 +51,6 @@ public:
     void exit();
 
     const juce::File& getLockFile() const noexcept { return lockFile; }
-    const juce::File& getFallbackLockFile() const noexcept { return fallbackFile; }
 
     static juce::File defaultFolder();
 
