@@ -2,6 +2,9 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,6 +14,23 @@ namespace FileReplace
 namespace
 {
 constexpr int maxLinkHops = 40; // as the kernel allows
+
+// The process's umask, read without changing it (umask() would change it for every thread
+// for a moment); as strict as can be when it cannot be read.
+mode_t currentUmask()
+{
+    std::FILE* status = std::fopen ("/proc/self/status", "re");
+    if (status == nullptr)
+        return 0077;
+
+    unsigned int mask = 0077;
+    char line[256];
+    while (std::fgets (line, sizeof (line), status) != nullptr)
+        if (std::sscanf (line, "Umask: %o", &mask) == 1)
+            break;
+    std::fclose (status);
+    return (mode_t) (mask & 0777);
+}
 } // namespace
 
 bool writeAll (int fd, const void* data, size_t size)
@@ -29,24 +49,44 @@ bool writeAll (int fd, const void* data, size_t size)
     return true;
 }
 
+std::function<void (const juce::File&)> onTemporaryFileCreated;
+
 juce::File resolveLinks (const juce::File& file)
 {
-    auto path = file.getFullPathName();
+    // Plain strings throughout: juce::File drops "dir/.." by text, while the kernel goes up
+    // from wherever dir really is (it may itself be a link).
+    std::string path = file.getFullPathName().toStdString();
 
     for (int hop = 0; hop < maxLinkHops; ++hop)
     {
+        // The folder part as the kernel sees it, then the last component.
+        const auto slash = path.find_last_of ('/');
+        if (slash == std::string::npos)
+            return {};
+        const auto name = path.substr (slash + 1);
+        if (name.empty() || name == "." || name == "..")
+            return {}; // names a folder
+
+        char folder[PATH_MAX];
+        if (::realpath (slash == 0 ? "/" : path.substr (0, slash).c_str(), folder) == nullptr)
+            return {};
+
+        const std::string realFolder (folder);
+        const auto inFolder = [&] (const std::string& n) { return (realFolder == "/" ? "" : realFolder) + "/" + n; };
+        path = inFolder (name);
+
         struct stat info {};
-        if (::lstat (path.toRawUTF8(), &info) != 0 || ! S_ISLNK (info.st_mode))
-            return juce::File (path);
+        if (::lstat (path.c_str(), &info) != 0 || ! S_ISLNK (info.st_mode))
+            return juce::File (juce::String::fromUTF8 (path.c_str()));
 
         char target[PATH_MAX];
-        const auto length = ::readlink (path.toRawUTF8(), target, sizeof (target) - 1);
+        const auto length = ::readlink (path.c_str(), target, sizeof (target) - 1);
         if (length <= 0)
             return {};
 
-        const auto linked = juce::String::fromUTF8 (target, (int) length);
-        path = juce::File::isAbsolutePath (linked) ? linked
-                                                   : juce::File (path).getParentDirectory().getChildFile (linked).getFullPathName();
+        // A relative target starts from the link's real folder.
+        const std::string linked (target, (size_t) length);
+        path = linked[0] == '/' ? linked : inFolder (linked);
     }
 
     return {};
@@ -93,9 +133,15 @@ bool replaceContents (const juce::File& file, const void* data, size_t size)
                                              + ".tmp");
     const auto tempPath = temp.getFullPathName();
 
-    const int fd = ::open (tempPath.toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    // Private from the first byte (or as private as the target, if that is stricter): the
+    // target's own mode comes only once the new contents are complete.
+    const mode_t privateMode = exists ? (existing.st_mode & 0600) : 0600;
+    const int fd = ::open (tempPath.toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, privateMode);
     if (fd < 0)
         return false;
+
+    if (onTemporaryFileCreated)
+        onTemporaryFileCreated (temp);
 
     bool ok = writeAll (fd, data, size) && ::fsync (fd) == 0;
 
@@ -105,6 +151,11 @@ bool replaceContents (const juce::File& file, const void* data, size_t size)
         if (existing.st_uid != ::geteuid() || existing.st_gid != ::getegid())
             (void) ::fchown (fd, existing.st_uid, existing.st_gid);
         ok = ::fchmod (fd, existing.st_mode & 07777) == 0;
+    }
+    else if (ok)
+    {
+        // A new file gets the mode any new file of this process gets.
+        ok = ::fchmod (fd, 0666 & ~currentUmask()) == 0;
     }
 
     ok = (::close (fd) == 0) && ok;

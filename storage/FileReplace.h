@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
+
 // Rewriting a user's file whole without ever leaving it half written: the new bytes go to a
 // file beside the real target and are renamed over it once complete. The file stays what the
 // user made it: a symbolic link keeps pointing where it did (its target is replaced), the
@@ -10,13 +12,19 @@
 namespace FileReplace
 {
 
-// Follows symbolic links to the file they finally name (which need not exist yet). Returns
-// the empty file for a loop or a chain too long to follow.
+// Follows symbolic links to the file they finally name (which need not exist yet), as the
+// kernel does: the folders on the way through their real places, so that ".." in a link goes
+// up from where the link really lies. Returns the empty file for a loop, a chain too long to
+// follow or a folder on the way that does not exist.
 juce::File resolveLinks (const juce::File& file);
 
 // Replaces the file's contents with these bytes as above; false (and the file untouched) when
-// the target is read-only, is not a regular file, or anything fails on the way.
+// the target is read-only, is not a regular file, or anything fails on the way. The new bytes
+// are readable by nobody else until they are complete.
 bool replaceContents (const juce::File& file, const void* data, size_t size);
+
+// For tests: called with the temporary file as soon as it exists, before anything is written.
+extern std::function<void (const juce::File&)> onTemporaryFileCreated;
 
 // Whether anything at all has this name: a file, a folder, or a symbolic link, a dangling or
 // looping one included.

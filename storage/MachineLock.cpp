@@ -1,8 +1,11 @@
 #include "MachineLock.h"
 
+#include "Folders.h"
+
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <fcntl.h>
 #include <map>
 #include <mutex>
@@ -39,16 +42,19 @@ std::shared_ptr<MachineLock::Holder> holderFor (const juce::File& file)
     return holder;
 }
 
-bool isUsableLockFile (const struct stat& info)
+// A shared lock file is ours or open to every user; a private one must be ours.
+bool isUsableLockFile (const struct stat& info, bool shared)
 {
     return S_ISREG (info.st_mode) && info.st_nlink == 1
-           && (info.st_uid == ::geteuid() || (info.st_mode & S_IWOTH) != 0);
+           && (info.st_uid == ::geteuid() || (shared && (info.st_mode & S_IWOTH) != 0));
 }
 
 // Opens the lock file read-write (a write lock needs it), creating it when nothing has its name.
-int openLockFile (const juce::File& file)
+// A shared one is made open to every user, a private one to nobody else.
+int openLockFile (const juce::File& file, bool shared)
 {
     const auto path = file.getFullPathName();
+    const mode_t mode = shared ? 0666 : 0600;
 
     for (int attempt = 0; attempt < 3; ++attempt)
     {
@@ -59,7 +65,7 @@ int openLockFile (const juce::File& file)
         if (fd < 0 && errno == ENOENT)
         {
             // O_EXCL creates nothing through a link, a dangling one included.
-            fd = ::open (path.toRawUTF8(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+            fd = ::open (path.toRawUTF8(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, mode);
             if (fd < 0 && errno == EEXIST)
                 continue; // made by someone else meanwhile: open that one
         }
@@ -68,22 +74,32 @@ int openLockFile (const juce::File& file)
             return -1;
 
         struct stat info {};
-        if (::fstat (fd, &info) != 0 || ! isUsableLockFile (info))
+        if (::fstat (fd, &info) != 0 || ! isUsableLockFile (info, shared))
         {
             ::close (fd);
             return -1;
         }
 
         // One of ours made private by an older build (or a umask): open it to the other users.
-        if (info.st_uid == ::geteuid() && (info.st_mode & 0666) != 0666)
+        // A private one stays private: whoever can open it can hold it.
+        if (shared && info.st_uid == ::geteuid() && (info.st_mode & 0666) != 0666)
             (void) ::fchmod (fd, (info.st_mode & 07777) | 0666);
+        else if (! shared && (info.st_mode & 0777) != 0600)
+            (void) ::fchmod (fd, 0600);
         return fd;
     }
 
     return -1;
 }
 
-bool lockRecord (int fd, int timeOutMs)
+enum class Outcome
+{
+    locked,
+    timedOut,
+    unusable
+};
+
+Outcome lockRecord (int fd, int timeOutMs)
 {
     const auto end = juce::Time::getMillisecondCounterHiRes() + timeOutMs;
 
@@ -94,17 +110,32 @@ bool lockRecord (int fd, int timeOutMs)
         fl.l_whence = SEEK_SET;
 
         if (::fcntl (fd, F_SETLK, &fl) == 0)
-            return true;
+            return Outcome::locked;
 
         if (errno == EINTR)
             continue;
         if (errno != EACCES && errno != EAGAIN)
-            return false;
+            return Outcome::unusable; // no record locks here (ENOLCK, say)
         if (timeOutMs == 0 || (timeOutMs > 0 && juce::Time::getMillisecondCounterHiRes() >= end))
-            return false;
+            return Outcome::timedOut;
 
         std::this_thread::sleep_for (std::chrono::milliseconds (10));
     }
+}
+
+// Opens and locks one lock file; the descriptor is set only when it is locked.
+Outcome lockFileAt (const juce::File& file, bool shared, int timeOutMs, int& fd)
+{
+    const int opened = openLockFile (file, shared);
+    if (opened < 0)
+        return Outcome::unusable;
+
+    const auto outcome = lockRecord (opened, timeOutMs);
+    if (outcome == Outcome::locked)
+        fd = opened;
+    else
+        ::close (opened);
+    return outcome;
 }
 
 void unlockAndClose (int fd)
@@ -125,8 +156,22 @@ juce::File MachineLock::defaultFolder()
     return varTmp.isDirectory() ? varTmp : juce::File ("/tmp");
 }
 
-MachineLock::MachineLock (const juce::String& name, const juce::File& folder)
+juce::File MachineLock::privateFolder()
+{
+    // Only a folder nobody else can write to: anyone who could would plant files there.
+    if (const char* runtime = std::getenv ("XDG_RUNTIME_DIR"))
+    {
+        struct stat info {};
+        if (runtime[0] == '/' && ::stat (runtime, &info) == 0 && S_ISDIR (info.st_mode)
+            && info.st_uid == ::geteuid() && (info.st_mode & 0022) == 0)
+            return juce::File (runtime);
+    }
+    return appDataFolder();
+}
+
+MachineLock::MachineLock (const juce::String& name, const juce::File& folder, const juce::File& fallbackFolder)
     : lockFile (folder.getChildFile (name)),
+      fallbackFile (fallbackFolder == juce::File() ? juce::File() : fallbackFolder.getChildFile (name)),
       holder (holderFor (lockFile))
 {
 }
@@ -170,18 +215,20 @@ bool MachineLock::enter (int timeOutMs)
     holder->owner = me;
     l.unlock();
 
-    int remaining = timeOutMs;
-    if (timeOutMs > 0)
-        remaining = (int) juce::jmax<juce::int64> (0, std::chrono::duration_cast<std::chrono::milliseconds> (
-                                                           deadline - std::chrono::steady_clock::now())
-                                                           .count());
-
-    int fd = openLockFile (lockFile);
-    if (fd >= 0 && ! lockRecord (fd, remaining))
+    auto remaining = [&]
     {
-        ::close (fd);
-        fd = -1;
-    }
+        if (timeOutMs <= 0)
+            return timeOutMs;
+        return (int) juce::jmax<juce::int64> (0, std::chrono::duration_cast<std::chrono::milliseconds> (
+                                                     deadline - std::chrono::steady_clock::now())
+                                                     .count());
+    };
+
+    // A lock held too long elsewhere is not bypassed: only a file we cannot use at all sends
+    // us to our own.
+    int fd = -1;
+    if (lockFileAt (lockFile, true, remaining(), fd) == Outcome::unusable && fallbackFile != juce::File())
+        (void) lockFileAt (fallbackFile, false, remaining(), fd);
 
     l.lock();
     if (fd < 0)

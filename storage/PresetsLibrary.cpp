@@ -12,10 +12,14 @@ const juce::Identifier stateType ("STATE");
 const juce::String presetExtension (".preset");
 
 // Holds the machine-wide lock for one piece of file work. The work goes ahead whether or
-// not the lock was obtained; a null lock (a library that was never attached) is skipped.
+// not the lock was obtained in time (every preset file is replaced whole, so a reader never
+// sees half of one); a null lock (a library that was never attached) is skipped.
 struct FileWorkLock
 {
-    explicit FileWorkLock (MachineLock* l) : lock (l != nullptr && l->enter() ? l : nullptr) {}
+    explicit FileWorkLock (MachineLock* l)
+        : lock (l != nullptr && l->enter (MachineLock::waitLimitMs) ? l : nullptr)
+    {
+    }
     ~FileWorkLock()
     {
         if (lock != nullptr)

@@ -182,7 +182,12 @@ SettingsFile::~SettingsFile()
 {
     const juce::ScopedLock sl (getLock());
     if (needsWriting)
+    {
+        // There is no later to try again: a change is written even when the lock is not ours
+        // in time (the file is replaced whole, so readers still see the old or the new one).
+        finalSave = true;
         save();
+    }
 }
 
 std::unique_ptr<MachineLock::ScopedLockType> SettingsFile::createProcessLock() const
@@ -194,9 +199,9 @@ std::unique_ptr<MachineLock::ScopedLockType> SettingsFile::createProcessLock() c
 
 bool SettingsFile::reload()
 {
+    // Read with the lock when it is ours in time, and without it otherwise: every writer
+    // replaces the file whole, so a read never sees half of one.
     const auto pl = createProcessLock();
-    if (pl != nullptr && ! pl->isLocked())
-        return false;
 
     // Only a regular file is read: a named pipe would block the host's thread for good.
     loadedOk = ! file.exists() || (FileReplace::isRegularFile (file) && (loadAsBinary() || loadAsXml() || loadAsJson()));
@@ -384,12 +389,29 @@ bool SettingsFile::writeToStream (juce::OutputStream& out)
     return true;
 }
 
-bool SettingsFile::saveAsBinary()
+bool SettingsFile::replaceFile (const void* data, size_t size)
 {
     const auto pl = createProcessLock();
-    if (pl != nullptr && ! pl->isLocked())
+    if (pl != nullptr && ! pl->isLocked() && ! finalSave)
+    {
+        // Another process holds the lock longer than we wait: the change stays pending and is
+        // tried again after the usual delay.
+        if (options.millisecondsBeforeSaving > 0)
+            startTimer (options.millisecondsBeforeSaving);
+        return false;
+    }
+
+    // The new bytes replace the old file only once they are completely written: a full disk or
+    // a crash never leaves a truncated settings file.
+    if (! FileReplace::replaceContents (file, data, size))
         return false;
 
+    needsWriting = false;
+    return true;
+}
+
+bool SettingsFile::saveAsBinary()
+{
     juce::MemoryOutputStream out;
 
     if (options.storageFormat == storeAsCompressedBinary)
@@ -407,11 +429,7 @@ bool SettingsFile::saveAsBinary()
             return false;
     }
 
-    if (! FileReplace::replaceContents (file, out.getData(), out.getDataSize()))
-        return false;
-
-    needsWriting = false;
-    return true;
+    return replaceFile (out.getData(), out.getDataSize());
 }
 
 bool SettingsFile::saveAsXml()
@@ -435,37 +453,17 @@ bool SettingsFile::saveAsXml()
 
     juce::MemoryOutputStream text;
     doc.writeTo (text, {});
-
-    const auto pl = createProcessLock();
-    if (pl != nullptr && ! pl->isLocked())
-        return false;
-
-    if (! FileReplace::replaceContents (file, text.getData(), text.getDataSize()))
-        return false;
-
-    needsWriting = false;
-    return true;
+    return replaceFile (text.getData(), text.getDataSize());
 }
 
 bool SettingsFile::saveAsJson()
 {
-    const auto pl = createProcessLock();
-    if (pl != nullptr && ! pl->isLocked())
-        return false;
-
     auto object = std::make_unique<juce::DynamicObject>();
     const auto& props = getAllProperties();
     for (int i = 0; i < props.size(); ++i)
         object->setProperty (props.getAllKeys()[i], props.getAllValues()[i]);
 
     const auto text = juce::JSON::toString (juce::var (object.release()));
-
-    // The new text replaces the old file only once it is completely written: a full disk or a
-    // crash never leaves a truncated settings file.
-    if (! FileReplace::replaceContents (file, text.toRawUTF8(), text.getNumBytesAsUTF8()))
-        return false;
-
-    needsWriting = false;
-    return true;
+    return replaceFile (text.toRawUTF8(), text.getNumBytesAsUTF8());
 }
 } // namespace Utils

@@ -12,6 +12,8 @@ namespace Utils
 // The plug-in's small per-user settings store: text values under text keys, kept in memory and
 // written whole to one file (binary, compressed binary, XML or JSON), saved a while after the
 // last change and at destruction, with an optional machine-wide lock around every file access.
+// The lock is waited for only briefly: without it the file is still read, and a save waits for
+// the next try (the one at destruction writes anyway).
 // The binary and XML layouts are those of juce::PropertiesFile, so such files stay readable.
 class SettingsFile : public juce::PropertySet,
                      public juce::ChangeBroadcaster,
@@ -77,6 +79,7 @@ private:
     bool writeToStream (juce::OutputStream&);
     bool saveAsXml();
     bool saveAsJson();
+    bool replaceFile (const void* data, size_t size);
 
     std::unique_ptr<MachineLock::ScopedLockType> createProcessLock() const;
 
@@ -84,6 +87,7 @@ private:
     Options options;
     bool loadedOk = false;
     bool needsWriting = false;
+    bool finalSave = false; // the destructor's save: there is no later try
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SettingsFile)
 };

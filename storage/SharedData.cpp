@@ -95,13 +95,15 @@ private:
 };
 
 //==============================================================================
-// Holds the machine-wide lock for one guarded step; a step whose lock was not obtained is
-// skipped, and only a lock that was obtained is released.
+// Holds the machine-wide lock for one guarded step; a step whose lock was not obtained in time
+// is skipped (this instance then counts itself out), and only a lock that was obtained is
+// released.
 class SharedData::ScopedProcessLock
 {
 public:
     explicit ScopedProcessLock (SharedData& o)
-        : owner (o), held (o.environment.enterLock ? o.environment.enterLock (o.lock) : o.lock.enter (-1))
+        : owner (o),
+          held (o.environment.enterLock ? o.environment.enterLock (o.lock) : o.lock.enter (MachineLock::waitLimitMs))
     {
     }
 
@@ -127,6 +129,7 @@ SharedData::Environment SharedData::Environment::standard()
     e.file = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile (sharedDataFileName());
     e.lockName = productName() + "SharedDataLock";
     e.lockFolder = MachineLock::defaultFolder();
+    e.lockFallbackFolder = MachineLock::privateFolder();
     e.now = [] { return juce::Time::currentTimeMillis(); };
     return e;
 }
@@ -134,7 +137,8 @@ SharedData::Environment SharedData::Environment::standard()
 SharedData::SharedData() : SharedData (Environment::standard()) {}
 
 SharedData::SharedData (Environment env)
-    : lock (env.lockName, env.lockFolder == juce::File() ? MachineLock::defaultFolder() : env.lockFolder),
+    : lock (env.lockName, env.lockFolder == juce::File() ? MachineLock::defaultFolder() : env.lockFolder,
+            env.lockFallbackFolder),
       environment (std::move (env))
 {
     struct stat info {};

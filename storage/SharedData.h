@@ -44,11 +44,12 @@ public:
         juce::File file;
         juce::String lockName;
         juce::File lockFolder;                              // where the lock file lies
+        juce::File lockFallbackFolder;                      // this user's own, when that one cannot be used
         std::function<juce::int64()> now;                   // milliseconds since 1970
-        std::function<bool (MachineLock&)> enterLock;       // waits as long as it takes
+        std::function<bool (MachineLock&)> enterLock;       // waits up to MachineLock::waitLimitMs
 
         // <temporary folder>/MorvalentShared.dat, "MorvalentSharedDataLock" in the machine-wide
-        // lock folder, the system clock.
+        // lock folder (else in this user's private folder), the system clock.
         static Environment standard();
     };
 
@@ -57,7 +58,7 @@ public:
     ~SharedData();
 
     // True when the last automatic update check lies more than 6 hours back (and records now),
-    // or when the registry cannot answer (no usable file, lock not obtained).
+    // or when the registry cannot answer (no usable file, lock not obtained in time).
     bool mayCheckNow();
 
     // Clears entries of dead processes and entries older than 24 hours (or in the future), and

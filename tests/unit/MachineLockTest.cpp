@@ -1,4 +1,7 @@
+#include "HeldLock.h"
+#include "PresetTestSupport.h"
 #include "storage/MachineLock.h"
+#include "storage/SettingsFile.h"
 #include "storage/SharedData.h"
 
 #include <gtest/gtest.h>
@@ -30,6 +33,18 @@ struct MachineLockTest : ::testing::Test
         ::lstat (f.getFullPathName().toRawUTF8(), &info);
         return info;
     }
+
+    // Milliseconds the call takes.
+    template <typename Call>
+    static double timeOf (Call&& call)
+    {
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        call();
+        return juce::Time::getMillisecondCounterHiRes() - start;
+    }
+
+    // A loaded machine may add this much to any wait.
+    static constexpr double slackMs = 150.0;
 };
 
 // Whether another process would be kept out: a child tries the record lock itself.
@@ -171,4 +186,140 @@ TEST_F (MachineLockTest, ThreadsExcludeEachOtherAndOneThreadMayReenter)
     other.join();
     EXPECT_TRUE (gotIt.load());
     EXPECT_FALSE (heldForOtherProcesses (first.getLockFile()));
+}
+
+// Whoever holds the lock (here another process, with no more than read access to the file)
+// costs each wait its limit and no more; the lock is not taken elsewhere meanwhile.
+TEST_F (MachineLockTest, ALockHeldForeverCostsEachWaitItsLimit)
+{
+    const auto lockFile = folder.getChildFile ("TestLock");
+    const auto privateFolder = folder.getChildFile ("private");
+    MachineLock lock ("TestLock", folder, privateFolder);
+    ASSERT_TRUE (lock.enter (0));
+    lock.exit();
+
+    HeldLock holder (lockFile);
+    ASSERT_TRUE (holder.isHolding());
+
+    EXPECT_LE (timeOf ([&] { EXPECT_FALSE (lock.enter (0)); }), slackMs);
+    const auto waited = timeOf ([&] { EXPECT_FALSE (lock.enter()); });
+    EXPECT_GE (waited, MachineLock::waitLimitMs - 1.0);
+    EXPECT_LE (waited, MachineLock::waitLimitMs + slackMs);
+    EXPECT_LE (timeOf ([&] { EXPECT_FALSE (MachineLock::ScopedLockType (lock).isLocked()); }),
+               MachineLock::waitLimitMs + slackMs);
+
+    // A held lock is no reason to take our own instead.
+    EXPECT_FALSE (privateFolder.exists());
+
+    holder.release();
+    EXPECT_TRUE (lock.enter());
+    lock.exit();
+}
+
+// When the shared lock file is refused or cannot be made, the lock is one of this user's own
+// in a private folder: still a lock between our processes, made private, and the shared name
+// left as it was.
+TEST_F (MachineLockTest, FallsBackToALockOfOurOwnWhenTheSharedFileCannotBeUsed)
+{
+    const auto privateFolder = folder.getChildFile ("private");
+    ASSERT_TRUE (privateFolder.createDirectory());
+    const auto privateFile = privateFolder.getChildFile ("TestLock");
+    const auto shared = folder.getChildFile ("shared");
+    const auto sharedFile = shared.getChildFile ("TestLock");
+
+    const std::vector<std::pair<const char*, std::function<void()>>> rows {
+        { "symbolic link", [&] { ASSERT_TRUE (shared.createDirectory()); ASSERT_EQ (::symlink ("elsewhere", sharedFile.getFullPathName().toRawUTF8()), 0); } },
+        { "folder", [&] { ASSERT_TRUE (sharedFile.createDirectory()); } },
+        { "no shared folder", [] {} },
+    };
+
+    for (const auto& [what, make] : rows)
+    {
+        SCOPED_TRACE (what);
+        make();
+        const auto before = lstatOf (sharedFile);
+        {
+            MachineLock lock ("TestLock", shared, privateFolder);
+            ASSERT_TRUE (lock.enter (0));
+            EXPECT_TRUE (heldForOtherProcesses (privateFile));
+            lock.exit();
+            EXPECT_FALSE (heldForOtherProcesses (privateFile));
+        }
+        const auto info = lstatOf (privateFile);
+        EXPECT_TRUE (S_ISREG (info.st_mode));
+        EXPECT_EQ (info.st_mode & 07777, 0600u);
+        EXPECT_EQ (info.st_uid, ::geteuid());
+        EXPECT_EQ (lstatOf (sharedFile).st_mode, before.st_mode);
+
+        shared.deleteRecursively (false);
+        privateFile.deleteFile();
+    }
+
+    // A usable shared file is the lock, and our own is not made.
+    MachineLock lock ("TestLock", folder, privateFolder);
+    ASSERT_TRUE (lock.enter (0));
+    EXPECT_TRUE (heldForOtherProcesses (folder.getChildFile ("TestLock")));
+    lock.exit();
+    EXPECT_FALSE (privateFile.exists());
+}
+
+// The registry, the settings and the preset library under a lock someone holds for good: each
+// construction ends within its few waits, the registry counts this instance out (and allows
+// update checks), the settings and presets are read all the same, a settings save stays
+// pending and a preset save goes ahead.
+TEST_F (MachineLockTest, ConstructionEndsQuicklyWhenTheLockIsHeldForever)
+{
+    TestHome::Scoped home;
+    PresetTestSupport::writePresetFile (home.presetsFolder(), "Lead.preset", "{\"delay1\": 12}");
+    const auto settingsFile = folder.getChildFile ("Morvalent.cfg");
+    ASSERT_TRUE (settingsFile.replaceWithText ("{ \"Scale\": \"1.5\" }"));
+
+    SharedData::Environment e;
+    e.file = folder.getChildFile (sharedDataFileName());
+    e.lockName = "TestSharedDataLock";
+    e.lockFolder = folder;
+    e.lockFallbackFolder = folder.getChildFile ("private");
+    ASSERT_TRUE (e.file.replaceWithData (juce::MemoryBlock (SharedData::fileSize, true).getData(), SharedData::fileSize));
+    ASSERT_TRUE (MachineLock (e.lockName, folder).enter (0)); // makes the lock file
+    HeldLock holder (folder.getChildFile (e.lockName));
+    ASSERT_TRUE (holder.isHolding());
+
+    PresetsLibrary library; // outlives the processor whose parameters it listens to
+    std::unique_ptr<SharedData> registry;
+    std::unique_ptr<Utils::SettingsFile> settings;
+    auto processor = std::make_unique<MultiPitchShifterAudioProcessor>(); // with its own, free lock
+
+    const auto registryMs = timeOf ([&] { registry = std::make_unique<SharedData> (e); });
+    auto o = Utils::SettingsFile::Options();
+    o.millisecondsBeforeSaving = -1;
+    o.processLock = &registry->lock;
+    const auto settingsMs = timeOf ([&] { settings = std::make_unique<Utils::SettingsFile> (settingsFile, o); });
+    const auto presetsMs = timeOf ([&] { library.attachToState (*processor->getValueTreeState(), &registry->lock); });
+    const auto totalMs = registryMs + settingsMs + presetsMs;
+    std::cout << "[ measured ] under a held lock: registry " << registryMs << " ms, settings " << settingsMs
+              << " ms, presets " << presetsMs << " ms, together " << totalMs << " ms" << std::endl;
+
+    EXPECT_LE (registryMs, 2 * MachineLock::waitLimitMs + slackMs);
+    EXPECT_LE (settingsMs, MachineLock::waitLimitMs + slackMs);
+    EXPECT_LE (presetsMs, MachineLock::waitLimitMs + slackMs);
+    EXPECT_LT (totalMs, 500.0);
+
+    EXPECT_TRUE (registry->isMapped());
+    EXPECT_EQ (registry->registeredSlot(), 0);
+    EXPECT_TRUE (registry->mayCheckNow());
+
+    EXPECT_EQ (settings->getValue ("Scale"), "1.5");
+    settings->setValue ("Scale", "2");
+    EXPECT_FALSE (settings->save());
+    EXPECT_TRUE (settings->needsToBeSaved());
+
+    ASSERT_EQ (library.getUserPresets().size(), 1u);
+    library.addUserPreset ("Pad", processor->getValueTreeState()->copyState());
+    EXPECT_TRUE (home.presetsFolder().getChildFile ("Pad.preset").existsAsFile());
+
+    // Going away waits its limits too; the last settings save is written all the same.
+    EXPECT_LE (timeOf ([&] { settings.reset(); registry.reset(); }), 3 * MachineLock::waitLimitMs + slackMs);
+    EXPECT_EQ (settingsFile.loadFileAsString(), "{\r\n  \"Scale\": \"2\"\r\n}");
+    EXPECT_TRUE (e.file.existsAsFile());
+    processor.reset();
 }

@@ -1,8 +1,12 @@
+#include "HeldLock.h"
+#include "storage/FileReplace.h"
 #include "storage/SettingsFile.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <map>
+#include <tuple>
 #include <csignal>
 #include <thread>
 #include <sys/resource.h>
@@ -388,32 +392,191 @@ TEST_F (SettingsFileTest, SavesThroughLinksAndKeepsTheMode)
     EXPECT_TRUE (isLink (file));
 }
 
-// A lock that cannot be obtained (here: its lock file's name is taken by a symbolic link,
-// which the lock refuses) loads nothing and saves nothing; once it can be, both work.
-TEST_F (SettingsFileTest, LockNotObtainedLoadsAndSavesNothing)
+// A lock that is not ours in time (held for good by another process, or refused with no lock
+// of our own to fall back on): the file is read all the same; a save stays pending and is
+// tried again after the delay, and succeeds once the lock is free; the last save, at
+// destruction, is written anyway.
+TEST_F (SettingsFileTest, LockNotObtainedStillReadsAndKeepsTheSavePending)
 {
-    file.replaceWithText ("{ \"Scale\": \"1.5\" }");
     const auto lockFile = folder.getChildFile ("SettingsLock");
-    ASSERT_EQ (::symlink ("elsewhere", lockFile.getFullPathName().toRawUTF8()), 0);
+    std::unique_ptr<HeldLock> holder;
 
-    MachineLock lock ("SettingsLock", folder);
-    auto o = options();
-    o.processLock = &lock;
+    const std::vector<std::tuple<const char*, std::function<void()>, std::function<void()>>> rows {
+        { "held by another process",
+          [&] {
+              ASSERT_TRUE (lockFile.create());
+              holder = std::make_unique<HeldLock> (lockFile);
+              ASSERT_TRUE (holder->isHolding());
+          },
+          [&] { holder.reset(); } },
+        { "refused",
+          [&] {
+              lockFile.deleteFile(); // the lock file a free lock made
+              ASSERT_EQ (::symlink ("elsewhere", lockFile.getFullPathName().toRawUTF8()), 0);
+          },
+          [&] { lockFile.deleteFile(); } },
+    };
 
-    SettingsFile s (file, o);
-    EXPECT_EQ (contents (s).size(), 0);
-    EXPECT_FALSE (s.isValidFile());
+    auto* mm = juce::MessageManager::getInstance();
+    for (const auto& [what, block, unblock] : rows)
+    {
+        SCOPED_TRACE (what);
+        file.replaceWithText ("{ \"Scale\": \"1.5\" }");
+        block();
 
-    s.setValue ("Scale", "3");
-    EXPECT_FALSE (s.save());
-    EXPECT_TRUE (s.needsToBeSaved());
-    EXPECT_EQ (file.loadFileAsString(), "{ \"Scale\": \"1.5\" }");
-    EXPECT_FALSE (folder.getChildFile ("elsewhere").exists());
+        MachineLock lock ("SettingsLock", folder);
+        auto o = options (SettingsFile::storeAsJSON, 300);
+        o.processLock = &lock;
+        {
+            SettingsFile s (file, o);
+            EXPECT_EQ (s.getValue ("Scale"), "1.5");
+            EXPECT_TRUE (s.isValidFile());
 
-    lockFile.deleteFile();
-    EXPECT_TRUE (s.save());
-    EXPECT_TRUE (s.reload());
-    EXPECT_EQ (s.getValue ("Scale"), "3");
+            s.setValue ("Scale", "3");
+            EXPECT_FALSE (s.save());
+            EXPECT_TRUE (s.needsToBeSaved());
+            mm->runDispatchLoopUntil (700); // retried, still blocked
+            EXPECT_EQ (file.loadFileAsString(), "{ \"Scale\": \"1.5\" }");
+            EXPECT_TRUE (s.needsToBeSaved());
+
+            unblock();
+            const auto start = juce::Time::getMillisecondCounterHiRes();
+            while (s.needsToBeSaved() && juce::Time::getMillisecondCounterHiRes() - start < 3000)
+                mm->runDispatchLoopUntil (10);
+            EXPECT_FALSE (s.needsToBeSaved());
+            EXPECT_EQ (file.loadFileAsString(), "{\r\n  \"Scale\": \"3\"\r\n}");
+
+            block();
+            s.setValue ("Scale", "4");
+        }
+        EXPECT_EQ (file.loadFileAsString(), "{\r\n  \"Scale\": \"4\"\r\n}");
+        EXPECT_FALSE (folder.getChildFile ("elsewhere").exists());
+        unblock();
+        lockFile.deleteFile();
+    }
+}
+
+// A folder on the way is a link (a dotfile manager's ~/.config), and the settings file is a
+// link whose target goes up with "..": the kernel goes up from the linked folder's real place,
+// not from the name it was reached by. Exactly that file is written; nothing else changes.
+TEST_F (SettingsFileTest, SavesWhereLinksThroughLinkedFoldersLead)
+{
+    const auto home = folder.getChildFile ("home");
+    const auto disk = folder.getChildFile ("disk");
+    const auto settings = home.getChildFile (".config/Morvalent.cfg");
+
+    struct Row
+    {
+        const char* what;
+        const char* settingsLink;           // in disk/config, where home/.config leads
+        std::vector<std::pair<const char*, const char*>> moreLinks; // name below the test folder, link text
+        const char* written;                // below the test folder
+    };
+    const Row rows[] = {
+        { "one hop", "../dotfiles/morvalent.cfg", {}, "disk/dotfiles/morvalent.cfg" },
+        { "two hops, each from its real folder", "../dotfiles/current",
+          { { "disk/dotfiles/current", "../dotfiles/morvalent.cfg" } }, "disk/dotfiles/morvalent.cfg" },
+        { "through a second linked folder", "../linked/morvalent.cfg",
+          { { "disk/linked", "dotfiles" } }, "disk/dotfiles/morvalent.cfg" },
+    };
+
+    // Every entry below the test folder: a link as its text, a file as its contents.
+    auto snapshot = [&]
+    {
+        std::map<juce::String, juce::String> entries;
+        for (const auto& f : folder.findChildFiles (juce::File::findFilesAndDirectories, true, "*",
+                                                    juce::File::FollowSymlinks::no))
+            entries[f.getRelativePathFrom (folder)] = f.isSymbolicLink() ? "-> " + f.getLinkedTarget().getFullPathName()
+                                                      : f.isDirectory()  ? juce::String ("<dir>")
+                                                                         : f.loadFileAsString();
+        return entries;
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        home.deleteRecursively (false);
+        disk.deleteRecursively (false);
+        for (const char* sub : { "disk/config", "disk/dotfiles", "home/dotfiles", "home/linked" })
+            ASSERT_TRUE (folder.getChildFile (sub).createDirectory());
+        ASSERT_TRUE (disk.getChildFile ("dotfiles/morvalent.cfg").replaceWithText ("{ \"Scale\": \"1.5\" }"));
+        // Where the link's text leads when "dir/.." is dropped by text.
+        ASSERT_TRUE (home.getChildFile ("dotfiles/morvalent.cfg").replaceWithText ("decoy"));
+        ASSERT_TRUE (home.getChildFile ("dotfiles/current").replaceWithText ("decoy"));
+        ASSERT_TRUE (home.getChildFile ("linked/morvalent.cfg").replaceWithText ("decoy"));
+        ASSERT_EQ (::symlink (disk.getChildFile ("config").getFullPathName().toRawUTF8(),
+                              home.getChildFile (".config").getFullPathName().toRawUTF8()), 0);
+        ASSERT_EQ (::symlink (row.settingsLink, disk.getChildFile ("config/Morvalent.cfg").getFullPathName().toRawUTF8()), 0);
+        for (const auto& [name, text] : row.moreLinks)
+            ASSERT_EQ (::symlink (text, folder.getChildFile (name).getFullPathName().toRawUTF8()), 0);
+
+        const auto written = folder.getChildFile (row.written);
+        EXPECT_EQ (FileReplace::resolveLinks (settings), written);
+
+        auto before = snapshot();
+        {
+            SettingsFile s (settings, options());
+            EXPECT_EQ (s.getValue ("Scale"), "1.5");
+            s.setValue ("Scale", "2");
+            EXPECT_TRUE (s.save());
+        }
+        auto after = snapshot();
+
+        const auto key = written.getRelativePathFrom (folder);
+        EXPECT_EQ (after[key], "{\r\n  \"Scale\": \"2\"\r\n}");
+        before.erase (key);
+        after.erase (key);
+        EXPECT_EQ (after, before);
+    }
+}
+
+// No one else can read a save's new contents before they are complete: the temporary file is
+// created private (or as private as the target, when that is stricter), with nothing in it yet,
+// and gets the target's mode (a new file the mode any new file gets) only before the rename.
+TEST_F (SettingsFileTest, NewContentsArePrivateUntilComplete)
+{
+    struct stat created {};
+    juce::int64 sizeAtCreation = -1;
+    FileReplace::onTemporaryFileCreated = [&] (const juce::File& temp)
+    {
+        ::stat (temp.getFullPathName().toRawUTF8(), &created);
+        sizeAtCreation = temp.getSize();
+    };
+    struct Restore
+    {
+        mode_t mask;
+        ~Restore()
+        {
+            ::umask (mask);
+            FileReplace::onTemporaryFileCreated = nullptr;
+        }
+    } restore { ::umask (0) }; // so that only the code decides the modes
+
+    const std::pair<int, mode_t> rows[] = { // target mode (-1: none yet), temporary file's mode
+        { -1, 0600 }, { 0666, 0600 }, { 0644, 0600 }, { 0640, 0600 }, { 0600, 0600 }, { 0200, 0200 },
+    };
+    for (const auto& [targetMode, temporaryMode] : rows)
+    {
+        SCOPED_TRACE (targetMode);
+        file.deleteFile();
+        if (targetMode >= 0)
+        {
+            ASSERT_TRUE (file.replaceWithText ("{}"));
+            ASSERT_EQ (::chmod (file.getFullPathName().toRawUTF8(), (mode_t) targetMode), 0);
+        }
+        created = {};
+        sizeAtCreation = -1;
+
+        SettingsFile s (file, options());
+        s.setValue ("Scale", "2");
+        ASSERT_TRUE (s.save());
+
+        EXPECT_EQ (created.st_mode & 07777, temporaryMode);
+        EXPECT_EQ (sizeAtCreation, 0);
+        struct stat after {};
+        ASSERT_EQ (::stat (file.getFullPathName().toRawUTF8(), &after), 0);
+        EXPECT_EQ (after.st_mode & 07777, targetMode >= 0 ? (mode_t) targetMode : (mode_t) 0666);
+    }
 }
 
 // Files that a user, another program or a broken disk may leave: none may crash the reader,

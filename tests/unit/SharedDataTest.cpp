@@ -1,3 +1,5 @@
+#include "HeldLock.h"
+#include "storage/SettingsFile.h"
 #include "storage/SharedData.h"
 
 #include <gtest/gtest.h>
@@ -228,6 +230,7 @@ TEST_F (SharedDataTest, StandardEnvironmentUsesTheTemporaryFolderAndTheProductLo
     EXPECT_EQ (e.file, juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("MorvalentShared.dat"));
     EXPECT_EQ (e.lockName, "MorvalentSharedDataLock");
     EXPECT_EQ (e.lockFolder, juce::File (juce::File ("/var/tmp").isDirectory() ? "/var/tmp" : "/tmp"));
+    EXPECT_EQ (e.lockFallbackFolder, MachineLock::privateFolder());
     EXPECT_NEAR ((double) e.now(), (double) juce::Time::currentTimeMillis(), 5000.0);
 }
 
@@ -470,6 +473,59 @@ TEST_F (SharedDataTest, AnotherUsersFileSwitchesTheRegistryOff)
     const auto view = readRegistry (registryFile());
     EXPECT_EQ (view.size, 528);
     EXPECT_EQ (view.slots[1].pid, 0);
+}
+
+// Another user's lock file that is not open to all (made with an ordinary umask, or by an older
+// build) is refused, and changes nothing for us: the registry and the settings work through a
+// lock of our own, which still keeps our other processes out, and the file stays as it was.
+TEST_F (SharedDataTest, AnotherUsersLockFileChangesNothingForUs)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to give the lock file to another user (nobody); CI runs as root";
+
+    const auto lockFile = folder.getChildFile (lockName);
+    ASSERT_TRUE (lockFile.create());
+    ASSERT_EQ (::chown (lockFile.getFullPathName().toRawUTF8(), 65534, 65534), 0);
+    ASSERT_EQ (::chmod (lockFile.getFullPathName().toRawUTF8(), 0644), 0);
+    auto e = environment();
+    e.lockFallbackFolder = folder.getChildFile ("private");
+    ASSERT_TRUE (e.lockFallbackFolder.createDirectory());
+
+    const auto settingsFile = folder.getChildFile ("Morvalent.cfg");
+    ASSERT_TRUE (settingsFile.replaceWithText ("{ \"Scale\": \"1.5\" }"));
+    Utils::SettingsFile::Options o;
+    o.millisecondsBeforeSaving = -1;
+
+    {
+        SharedData data (e);
+        EXPECT_EQ (data.registeredSlot(), 1);
+        EXPECT_TRUE (data.mayCheckNow());
+        EXPECT_FALSE (data.mayCheckNow());
+
+        o.processLock = &data.lock;
+        Utils::SettingsFile settings (settingsFile, o);
+        EXPECT_EQ (settings.getValue ("Scale"), "1.5");
+        settings.setValue ("Scale", "2");
+        EXPECT_TRUE (settings.save());
+        EXPECT_EQ (settingsFile.loadFileAsString(), "{\r\n  \"Scale\": \"2\"\r\n}");
+
+        // Our processes exclude each other through our own lock: while another one holds it,
+        // an instance here waits its limit and counts itself out; another process registers.
+        {
+            HeldLock other (e.lockFallbackFolder.getChildFile (lockName));
+            ASSERT_TRUE (other.isHolding());
+            SharedData second (e);
+            EXPECT_EQ (second.registeredSlot(), 0);
+        }
+        EXPECT_EQ (ChildInstance (e).slot(), 2);
+    }
+    EXPECT_FALSE (registryFile().exists());
+
+    struct stat info {};
+    ASSERT_EQ (::lstat (lockFile.getFullPathName().toRawUTF8(), &info), 0);
+    EXPECT_EQ (info.st_uid, 65534u);
+    EXPECT_EQ (info.st_mode & 07777, 0644u);
+    EXPECT_EQ (info.st_size, 0);
 }
 
 // A file with the header but not all slots (another program's leftovers): no registration, but
