@@ -96,6 +96,8 @@ ToolBar::ToolBar (juce::AudioProcessorValueTreeState& state, PresetsLibrary& lib
 
 ToolBar::~ToolBar()
 {
+    if (watchingPresses)
+        juce::Desktop::getInstance().removeGlobalMouseListener (&pressElsewhere);
     presetsLibrary.setOnChange ({});
     closeDeleteBox();
     hostKeyboard.giveBack (*this);
@@ -198,6 +200,22 @@ void ToolBar::onSaveAsButton()
 
     // Typing goes to the name at once, whatever menu or box had the keyboard before.
     hostKeyboard.take (nameEditor);
+
+    if (! watchingPresses)
+        juce::Desktop::getInstance().addGlobalMouseListener (&pressElsewhere);
+    watchingPresses = true;
+}
+
+void ToolBar::PressElsewhere::mouseDown (const juce::MouseEvent& e)
+{
+    auto* pressed = e.eventComponent;
+    auto& entry = toolbar.nameEditor;
+    if (pressed == nullptr || ! entry.isVisible() || pressed == &entry || entry.isParentOf (pressed))
+        return;
+
+    // Presses in other windows (a menu of the name field, the About window) leave it open.
+    if (pressed->getTopLevelComponent() == toolbar.getTopLevelComponent())
+        toolbar.endNameEntry();
 }
 
 juce::String ToolBar::presetNameForEntry (const juce::String& typed)
@@ -229,6 +247,10 @@ void ToolBar::endNameEntry()
     presetButton.setVisible (true);
     nameEditor.setVisible (false);
     hostKeyboard.giveBack (*this);
+
+    if (watchingPresses)
+        juce::Desktop::getInstance().removeGlobalMouseListener (&pressElsewhere);
+    watchingPresses = false;
 }
 
 void ToolBar::giveKeyboardBackLater()

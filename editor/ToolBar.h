@@ -116,5 +116,16 @@ private:
     juce::Component::SafePointer<juce::Component> openMenu;
     HostKeyboard hostKeyboard;
 
+    // While a name is entered, a press anywhere else in the editor's window ends the entry.
+    // The other controls take no keyboard focus, so the entry does not lose it to them.
+    struct PressElsewhere final : juce::MouseListener
+    {
+        explicit PressElsewhere (ToolBar& t) : toolbar (t) {}
+        void mouseDown (const juce::MouseEvent& e) override;
+        ToolBar& toolbar;
+    };
+    PressElsewhere pressElsewhere { *this };
+    bool watchingPresses = false;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ToolBar)
 };
