@@ -206,6 +206,14 @@ public:
         XSync (display, False);
     }
 
+    void map()
+    {
+        XMapWindow (display, window);
+        XSync (display, False);
+        pump (300);
+        takeFocus();
+    }
+
     Window handle() const noexcept { return window; }
 
     Window focus() const
@@ -417,6 +425,11 @@ TEST (EditorHostForeign, TheHostKeepsTheKeyboardAndTheNameEntryHasIt)
     EXPECT_TRUE (pumpUntil ([&] { return host.otherMappedTopLevels().count (secondAbout) == 0; }, 3000))
         << "the About window stayed on the screen";
 
+    // Shown again, the About window once more; the host detaches the view: it goes too.
+    host.map();
+    const auto thirdAbout = openAbout (host);
+    ASSERT_NE (thirdAbout, 0u) << "no About window";
     view.detach();
-    pump (200);
+    EXPECT_TRUE (pumpUntil ([&] { return host.otherMappedTopLevels().count (thirdAbout) == 0; }, 3000))
+        << "the About window stayed on the screen";
 }
