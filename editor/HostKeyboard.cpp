@@ -183,11 +183,11 @@ void HostKeyboard::take (juce::Component& component)
 
 void HostKeyboard::giveBack (const juce::Component& component)
 {
+    listenToKeys (component, false);
+
     if (! remembered)
         return;
     remembered = false;
-
-    listenToKeys (component, false);
 
     const auto window = windowOf (component);
     const juce::XWindowSystemUtilities::ScopedXLock lock;

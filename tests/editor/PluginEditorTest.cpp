@@ -220,18 +220,21 @@ TEST (PluginEditor, HidingTheWindowClosesWhatTheEditorOpened)
     ASSERT_NE (nameEditor, nullptr);
 
     e.showAboutWindow();
-    toolbar.onSaveAsButton();
     toolbar.onMenuClicked();
     pumpFor (100);
     ASSERT_EQ (aboutWindowsOnTheDesktop(), 1);
-    ASSERT_TRUE (nameEditor->isVisible());
     ASSERT_NE (juce::Component::getCurrentlyModalComponent(), nullptr);
-
     e.closeTransientWindows();
     pumpFor (200);
     EXPECT_EQ (aboutWindowsOnTheDesktop(), 0);
-    EXPECT_FALSE (nameEditor->isVisible());
     EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
+
+    toolbar.onSaveAsButton();
+    pumpFor (100);
+    ASSERT_TRUE (nameEditor->isVisible());
+    e.closeTransientWindows();
+    pumpFor (100);
+    EXPECT_FALSE (nameEditor->isVisible());
 
     auto& library = f.processor->getPresetsLibrary();
     library.loadPreset (library.addUserPreset ("Keep", f.processor->getValueTreeState()->copyState()), true);

@@ -399,6 +399,12 @@ TEST (EditorHost, TwoEditorsShareTheDesktopScale)
     EXPECT_EQ (one.get()->getHeight(), editorHeight);
     EXPECT_EQ (two.get()->getHeight(), editorHeight);
 
+    // Right after the menu choice, Save as takes a name: Return saves it.
+    ASSERT_TRUE (clickAndWaitForChange (input, one, saveAsButtonX, 300)) << "no name entry";
+    input.key (XK_Return);
+    EXPECT_TRUE (pumpUntil ([&] { return userPresetFile (home, "New preset").existsAsFile(); }))
+        << "the name entry did not take the keyboard after a menu choice";
+
     one.close();
     first.reset();
     EXPECT_TRUE (readSettings (home).contains ("\"Scale\": \"1.0\"")) << readSettings (home);
