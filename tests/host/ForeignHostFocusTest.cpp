@@ -8,11 +8,14 @@
 
 #include <gtest/gtest.h>
 
+// The VST3 interfaces JUCE ships, as JUCE's own hosting includes them.
+JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wnon-virtual-dtor", "-Wshadow")
 #include <pluginterfaces/base/ipluginbase.h>
 #include <pluginterfaces/gui/iplugview.h>
 #include <pluginterfaces/vst/ivstcomponent.h>
 #include <pluginterfaces/vst/ivsteditcontroller.h>
 #include <pluginterfaces/vst/ivstmessage.h>
+JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -53,7 +56,9 @@ struct ComponentFinder final : juce::ExtensionsVisitor
     Vst::IComponent* component = nullptr;
 };
 
-// The frame a host gives the view: it accepts every size the editor asks for.
+// The frame a host gives the view: it accepts every size the editor asks for. It lives as long
+// as the view and is never deleted through the interface (whose destructor is not virtual).
+JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wnon-virtual-dtor")
 class Frame final : public IPlugFrame
 {
 public:
@@ -61,9 +66,9 @@ public:
     {
         return view != nullptr && newSize != nullptr ? view->onSize (newSize) : kInvalidArgument;
     }
-    tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override
+    tresult PLUGIN_API queryInterface (const TUID wanted, void** obj) override
     {
-        if (FUnknownPrivate::iidEqual (iid, IPlugFrame::iid) || FUnknownPrivate::iidEqual (iid, FUnknown::iid))
+        if (FUnknownPrivate::iidEqual (wanted, IPlugFrame::iid) || FUnknownPrivate::iidEqual (wanted, FUnknown::iid))
         {
             *obj = this;
             return kResultOk;
@@ -74,6 +79,7 @@ public:
     uint32 PLUGIN_API addRef() override { return 1; }
     uint32 PLUGIN_API release() override { return 1; }
 };
+JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 
 // A second edit controller of the loaded plug-in, made from its own factory and connected to
 // its component, whose view a foreign window can take: JUCE's hosting attaches views only to
