@@ -128,6 +128,65 @@ void MultiPitchShifterAudioProcessorEditor::timerCallback()
     // Plain reads of what the audio thread last published: a block old is as good as new.
     mainPanel.setLevels (processor.getInputLevelLeft(), processor.getInputLevelRight(),
                          processor.getOutputLevelLeft(), processor.getOutputLevelRight());
+
+    // Ten times a second is soon enough for windows left over a hidden editor.
+    if (--windowCheckCountdown <= 0)
+    {
+        windowCheckCountdown = 3;
+        checkWindowShown();
+    }
+}
+
+void MultiPitchShifterAudioProcessorEditor::checkWindowShown()
+{
+    auto* peer = getPeer();
+    if (peer == nullptr)
+        return;
+
+    // A host that hides its window unmaps it (or the window the editor lives in); the editor
+    // stays. What it opened would be left on the screen over the host.
+    const bool viewable = HostKeyboard::isWindowViewable (*this);
+    if (windowWasViewable && ! viewable)
+        closeTransientWindows();
+    windowWasViewable = viewable;
+
+    // A window of the host's (a new one after the view was attached again) hears no keys until
+    // the user is about to type.
+    if (viewable && peer->getNativeHandle() != keysWindow)
+    {
+        keysWindow = peer->getNativeHandle();
+        HostKeyboard::listenToKeys (*this, false);
+    }
+}
+
+void MultiPitchShifterAudioProcessorEditor::closeTransientWindows()
+{
+    toolbar.closeTransientWindows();
+
+    // Its destructor runs the on-close function, which clears the pointer.
+    delete aboutWindow;
+    aboutWindow = nullptr;
+
+    messageBox.close();
+    hostKeyboard.giveBack (*this);
+}
+
+std::function<void (int)> MultiPitchShifterAudioProcessorEditor::giveKeyboardBackWhenDismissed (std::function<void (int)> onResult)
+{
+    hostKeyboard.remember (*this);
+    return [safeThis = juce::Component::SafePointer<MultiPitchShifterAudioProcessorEditor> (this),
+            onResult = std::move (onResult)] (int result)
+    {
+        if (onResult)
+            onResult (result);
+
+        // The box's window goes after its result has been handled.
+        juce::MessageManager::callAsync ([safeThis]
+        {
+            if (safeThis != nullptr)
+                safeThis->hostKeyboard.giveBack (*safeThis);
+        });
+    };
 }
 
 void MultiPitchShifterAudioProcessorEditor::showAboutWindow()
@@ -135,7 +194,18 @@ void MultiPitchShifterAudioProcessorEditor::showAboutWindow()
     if (aboutWindow != nullptr)
         return;
 
-    aboutWindow = new AboutWindow ([this] { aboutWindow = nullptr; });
+    // The window answers Return and takes the keyboard when clicked; once it has gone, the
+    // keyboard goes back to the host.
+    hostKeyboard.remember (*this);
+    aboutWindow = new AboutWindow ([this]
+    {
+        aboutWindow = nullptr;
+        juce::MessageManager::callAsync ([safeThis = juce::Component::SafePointer<MultiPitchShifterAudioProcessorEditor> (this)]
+        {
+            if (safeThis != nullptr)
+                safeThis->hostKeyboard.giveBack (*safeThis);
+        });
+    });
     aboutWindow->addToDesktop();
     aboutWindow->centreAroundComponent (this, aboutWindow->getWidth(), aboutWindow->getHeight());
     aboutWindow->setVisible (true);
@@ -175,14 +245,14 @@ void MultiPitchShifterAudioProcessorEditor::checkForUpdatesCallback (VersionChec
         messageBox = juce::AlertWindow::showScopedAsync (
             juce::MessageBoxOptions::makeOptionsOk (juce::MessageBoxIconType::WarningIcon, juce::translate ("Error"),
                                                     result.message, {}, this),
-            nullptr);
+            giveKeyboardBackWhenDismissed());
     }
     else if (result.isLatest || downloadUrl.isEmpty())
     {
         messageBox = juce::AlertWindow::showScopedAsync (
             juce::MessageBoxOptions::makeOptionsOk (juce::MessageBoxIconType::InfoIcon, juce::translate ("Check for updates"),
                                                     result.message, {}, this),
-            nullptr);
+            giveKeyboardBackWhenDismissed());
     }
     else
     {
@@ -190,11 +260,11 @@ void MultiPitchShifterAudioProcessorEditor::checkForUpdatesCallback (VersionChec
             juce::MessageBoxOptions::makeOptionsOkCancel (juce::MessageBoxIconType::InfoIcon,
                                                           juce::translate ("Check for updates"), result.message,
                                                           "Download", "Ok", this),
-            [downloadUrl] (int choice)
+            giveKeyboardBackWhenDismissed ([downloadUrl] (int choice)
             {
                 if (choice == 1)
                     openWebAddress (downloadUrl);
-            });
+            }));
     }
 
     toolbar.setCheckingForUpdates (false);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CustomResizer.h"
+#include "HostKeyboard.h"
 #include "MainComponent.h"
 #include "MainLookAndFeel.h"
 #include "ToolBar.h"
@@ -47,6 +48,11 @@ public:
     // shows, as the toolbar's update button; a check the user asked for always gets a box.
     void checkForUpdatesCallback (VersionChecking::VersionResult& result, bool automatic);
 
+    // The host hid the editor's window without closing the editor: the About window, an open
+    // menu, the name entry and every box go, as when the editor closes; a pending choice (delete,
+    // download) counts as cancelled.
+    void closeTransientWindows();
+
     // The saved window scale, or 1.0 when the settings hold none or one the window cannot
     // use (not a number, or outside what the Resize menu and the corner grip can set).
     static float savedScale (const Utils::SettingsFile* settings);
@@ -57,6 +63,10 @@ public:
 
 private:
     void storeScale (float newScale);
+    // Keeps an update box's keyboard with the host once the box has gone.
+    std::function<void (int)> giveKeyboardBackWhenDismissed (std::function<void (int)> onResult = {});
+    // Polled by the meter timer: notices the host hiding or showing the window.
+    void checkWindowShown();
 
     MultiPitchShifterAudioProcessor& processor;
     ToolBar toolbar;
@@ -68,6 +78,10 @@ private:
     VersionChecking versionChecker;
     juce::ScopedMessageBox messageBox; // a new box replaces (dismisses) the one before
     float scale = 1.0f;
+    HostKeyboard hostKeyboard;
+    bool windowWasViewable = false;
+    void* keysWindow = nullptr; // the native window last made deaf to the host's keys
+    int windowCheckCountdown = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MultiPitchShifterAudioProcessorEditor)
 };

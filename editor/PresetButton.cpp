@@ -2,7 +2,12 @@
 
 #include "Palette.h"
 
-PresetButton::PresetButton() = default;
+PresetButton::PresetButton()
+{
+    // A click leaves the keyboard with the host: the button answers no keys.
+    setWantsKeyboardFocus (false);
+    setMouseClickGrabsKeyboardFocus (false);
+}
 
 PresetButton::~PresetButton() = default;
 

@@ -7,6 +7,10 @@
 RotaryKnobSlider::RotaryKnobSlider()
 {
     setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
+
+    // A click on a knob leaves the keyboard with the host.
+    setWantsKeyboardFocus (false);
+    setMouseClickGrabsKeyboardFocus (false);
 }
 
 RotaryKnobSlider::~RotaryKnobSlider()

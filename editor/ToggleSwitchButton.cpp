@@ -6,6 +6,11 @@ ToggleSwitchButton::ToggleSwitchButton()
     : frameStrip (juce::ImageCache::getFromMemory (BinaryData::rect_togglebutton_png, BinaryData::rect_togglebutton_pngSize))
 {
     setSize (frameStrip.getWidth() / 3, frameStrip.getHeight());
+
+    // Neither a click on the switch nor one on the panel around it gives it the keyboard, so
+    // Return and Space (the host's transport) never switch it.
+    setWantsKeyboardFocus (false);
+    setMouseClickGrabsKeyboardFocus (false);
 }
 
 ToggleSwitchButton::~ToggleSwitchButton() = default;

@@ -96,8 +96,11 @@ ToolBar::ToolBar (juce::AudioProcessorValueTreeState& state, PresetsLibrary& lib
 
 ToolBar::~ToolBar()
 {
+    if (watchingPresses)
+        juce::Desktop::getInstance().removeGlobalMouseListener (&pressElsewhere);
     presetsLibrary.setOnChange ({});
     closeDeleteBox();
+    hostKeyboard.giveBack (*this);
 
     // JUCE leaves a menu open when the component it was shown at goes away.
     if (openMenu != nullptr)
@@ -115,10 +118,7 @@ void ToolBar::mouseDown (const juce::MouseEvent& e)
 
     // A press on the strip itself ends name entry without saving.
     if (nameEditor.isVisible())
-    {
-        presetButton.setVisible (true);
-        nameEditor.setVisible (false);
-    }
+        endNameEntry();
 }
 
 void ToolBar::paint (juce::Graphics& g)
@@ -151,10 +151,11 @@ void ToolBar::resized()
 void ToolBar::showUpdateButton (const juce::String& label, std::function<void()> onClick)
 {
     updateButton.setButtonText (label);
-    updateButton.setWantsKeyboardFocus (true);
-    updateButton.setExplicitFocusOrder (1);
+    // The button takes no keyboard focus (a click on the panel would otherwise pass the focus
+    // to it); while the editor holds the keyboard, Return anywhere in it clicks the button,
+    // unless the focused component uses the key.
+    updateButton.setWantsKeyboardFocus (false);
     updateButton.setMouseClickGrabsKeyboardFocus (false);
-    // Return anywhere in the editor clicks it, unless the focused component uses the key.
     updateButton.addShortcut (juce::KeyPress (juce::KeyPress::returnKey));
     updateButton.onClick = std::move (onClick);
 
@@ -196,7 +197,25 @@ void ToolBar::onSaveAsButton()
     nameEditor.setText (defaultEntryName, true);
     presetButton.setVisible (false);
     nameEditor.setVisible (true);
-    nameEditor.grabKeyboardFocus();
+
+    // Typing goes to the name at once, whatever menu or box had the keyboard before.
+    hostKeyboard.take (nameEditor);
+
+    if (! watchingPresses)
+        juce::Desktop::getInstance().addGlobalMouseListener (&pressElsewhere);
+    watchingPresses = true;
+}
+
+void ToolBar::PressElsewhere::mouseDown (const juce::MouseEvent& e)
+{
+    auto* pressed = e.eventComponent;
+    auto& entry = toolbar.nameEditor;
+    if (pressed == nullptr || ! entry.isVisible() || pressed == &entry || entry.isParentOf (pressed))
+        return;
+
+    // Presses in other windows (a menu of the name field, the About window) leave it open.
+    if (pressed->getTopLevelComponent() == toolbar.getTopLevelComponent())
+        toolbar.endNameEntry();
 }
 
 juce::String ToolBar::presetNameForEntry (const juce::String& typed)
@@ -211,8 +230,7 @@ juce::String ToolBar::presetNameForEntry (const juce::String& typed)
 void ToolBar::onNameEntered()
 {
     // Hiding the editor takes its focus away; the focus-loss handler then finds name entry over.
-    presetButton.setVisible (true);
-    nameEditor.setVisible (false);
+    endNameEntry();
 
     const auto name = presetNameForEntry (nameEditor.getText());
     const int id = presetsLibrary.addUserPreset (name, parameterState.copyState());
@@ -221,8 +239,39 @@ void ToolBar::onNameEntered()
 
 void ToolBar::hideNameEditor()
 {
+    endNameEntry();
+}
+
+void ToolBar::endNameEntry()
+{
     presetButton.setVisible (true);
     nameEditor.setVisible (false);
+    hostKeyboard.giveBack (*this);
+
+    if (watchingPresses)
+        juce::Desktop::getInstance().removeGlobalMouseListener (&pressElsewhere);
+    watchingPresses = false;
+}
+
+void ToolBar::giveKeyboardBackLater()
+{
+    // The box's window goes after its result has been handled.
+    juce::MessageManager::callAsync ([safeThis = juce::Component::SafePointer<ToolBar> (this)]
+    {
+        if (safeThis != nullptr)
+            safeThis->hostKeyboard.giveBack (*safeThis);
+    });
+}
+
+void ToolBar::closeTransientWindows()
+{
+    if (openMenu != nullptr)
+        juce::PopupMenu::dismissAllActiveMenus();
+    if (nameEditor.isVisible())
+        endNameEntry();
+    closeDeleteBox();
+    userGuideBox.close();
+    hostKeyboard.giveBack (*this);
 }
 
 void ToolBar::onDeleteButton()
@@ -237,12 +286,16 @@ void ToolBar::onDeleteButton()
     box->addButton ("Delete", 1, juce::KeyPress (juce::KeyPress::returnKey));
     box->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
     deleteBox = box;
+    hostKeyboard.remember (*this);
 
     // The result may arrive after the toolbar is gone (its destructor closes the box, and JUCE
     // still reports the closing): then there is nothing to do.
     box->enterModalState (true, juce::ModalCallbackFunction::create ([safeThis = juce::Component::SafePointer<ToolBar> (this)] (int result)
     {
-        if (safeThis == nullptr || result != 1)
+        if (safeThis == nullptr)
+            return;
+        safeThis->giveKeyboardBackLater();
+        if (result != 1)
             return;
 
         auto& library = safeThis->presetsLibrary;

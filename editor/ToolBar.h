@@ -1,5 +1,6 @@
 #pragma once
 
+#include "HostKeyboard.h"
 #include "PresetButton.h"
 #include "ToolBarButton.h"
 
@@ -46,6 +47,10 @@ public:
     void hideNameEditor();
     void onDeleteButton();
 
+    // The host hid the editor's window: an open menu, the name entry (dropping the text) and
+    // the toolbar's boxes go, as when the editor closes; the delete box as if cancelled.
+    void closeTransientWindows();
+
     // The two menus (ToolBarMenus.cpp); both are shown asynchronously.
     void onPresetClicked();
     void onMenuClicked();
@@ -74,6 +79,9 @@ private:
     void selectSlot (std::uint8_t slot);
     void showSlot (std::uint8_t slot);
     void closeDeleteBox();
+    void endNameEntry();
+    // After a box that took the keyboard has gone: the focus back to the host.
+    void giveKeyboardBackLater();
     void showMenu (juce::PopupMenu& menu, const juce::PopupMenu::Options& options);
 
     PresetsLibrary& presetsLibrary;
@@ -106,6 +114,18 @@ private:
     juce::ScopedMessageBox userGuideBox;
     // The window of a menu this toolbar opened, while it is open.
     juce::Component::SafePointer<juce::Component> openMenu;
+    HostKeyboard hostKeyboard;
+
+    // While a name is entered, a press anywhere else in the editor's window ends the entry.
+    // The other controls take no keyboard focus, so the entry does not lose it to them.
+    struct PressElsewhere final : juce::MouseListener
+    {
+        explicit PressElsewhere (ToolBar& t) : toolbar (t) {}
+        void mouseDown (const juce::MouseEvent& e) override;
+        ToolBar& toolbar;
+    };
+    PressElsewhere pressElsewhere { *this };
+    bool watchingPresses = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ToolBar)
 };

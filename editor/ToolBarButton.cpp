@@ -7,6 +7,9 @@ ToolBarButton::ToolBarButton()
     : juce::Button ({}),
       iconStrip (juce::ImageCache::getFromMemory (BinaryData::toolbar_png, BinaryData::toolbar_pngSize))
 {
+    // A click leaves the keyboard with the host: the button answers no keys.
+    setWantsKeyboardFocus (false);
+    setMouseClickGrabsKeyboardFocus (false);
 }
 
 ToolBarButton::~ToolBarButton() = default;

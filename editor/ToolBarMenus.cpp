@@ -72,8 +72,14 @@ void ToolBar::onMenuClicked()
     menu.addItem ("User guide", true, false,
                   [safeThis]
                   {
-                      if (safeThis != nullptr)
-                          safeThis->userGuideBox = openUserGuide();
+                      if (safeThis == nullptr)
+                          return;
+                      safeThis->hostKeyboard.remember (*safeThis);
+                      safeThis->userGuideBox = openUserGuide ([safeThis]
+                                                              {
+                                                                  if (safeThis != nullptr)
+                                                                      safeThis->giveKeyboardBackLater();
+                                                              });
                   });
     menu.addItem ("About", true, false,
                   [safeThis, about = onAbout]

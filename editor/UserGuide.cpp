@@ -4,7 +4,7 @@
 
 #include "../storage/Folders.h"
 
-juce::ScopedMessageBox openUserGuideIn (const juce::File& folder)
+juce::ScopedMessageBox openUserGuideIn (const juce::File& folder, std::function<void()> onDismissed)
 {
     const auto guide = folder.getChildFile ("userguide.pdf");
     if (guide.existsAsFile())
@@ -17,10 +17,14 @@ juce::ScopedMessageBox openUserGuideIn (const juce::File& folder)
     return juce::AlertWindow::showScopedAsync (
         juce::MessageBoxOptions::makeOptionsOk (juce::MessageBoxIconType::WarningIcon, "User Guide",
                                                 "Can't find " + folder.getFullPathName()),
-        nullptr);
+        [onDismissed = std::move (onDismissed)] (int)
+        {
+            if (onDismissed)
+                onDismissed();
+        });
 }
 
-juce::ScopedMessageBox openUserGuide()
+juce::ScopedMessageBox openUserGuide (std::function<void()> onDismissed)
 {
-    return openUserGuideIn (bundleFolder());
+    return openUserGuideIn (bundleFolder(), std::move (onDismissed));
 }

@@ -28,9 +28,10 @@ CODENAME=${VERSION_CODENAME:-bookworm}
 "${APT[@]}" update -qq
 
 # Build, libraries JUCE links on Linux, test tooling.
+# libxtst-dev: the host tests click and type through XTest, as a user's hand does.
 DEV_LIBS=(libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev
           libfreetype-dev libfontconfig-dev libpng-dev libjpeg-dev zlib1g-dev
-          libcurl4-openssl-dev libasound2-dev)
+          libcurl4-openssl-dev libasound2-dev libxtst-dev)
 "${APT[@]}" install --no-install-recommends \
   build-essential cmake ninja-build pkgconf ca-certificates \
   "${DEV_LIBS[@]}" \

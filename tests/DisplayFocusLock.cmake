@@ -6,9 +6,10 @@
 foreach(morvalent_test IN LISTS MorvalentEditorTests_TESTS)
   set_tests_properties("${morvalent_test}" PROPERTIES RESOURCE_LOCK display_keyboard_focus)
 endforeach()
-# Host tests that open the plug-in's editor in a window take their turn too.
-foreach(morvalent_test IN LISTS MorvalentHostTests_TESTS)
-  if(morvalent_test MATCHES "^EditorUpdateCheckHost\\.")
+# Host tests that open the plug-in's editor in a window take their turn too (the editor's own
+# host tests, which also run alone, among them).
+foreach(morvalent_test IN LISTS MorvalentHostTests_TESTS MorvalentEditorHostTests)
+  if(morvalent_test MATCHES "^EditorUpdateCheckHost\\." OR morvalent_test MATCHES "^EditorHost")
     set_tests_properties("${morvalent_test}" PROPERTIES RESOURCE_LOCK display_keyboard_focus)
   endif()
 endforeach()

@@ -202,3 +202,103 @@ TEST (PluginEditor, CopyButtonsCopyOneVoiceToTheOther)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
     EXPECT_FLOAT_EQ (plain ("delay1"), 40.0f);
 }
+
+namespace
+{
+void pumpFor (int milliseconds) { juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds); }
+
+// A press and release at a point of the editor's window, through its peer, as the window
+// system delivers them: JUCE's focus handling on a press runs as for a real click.
+void clickThroughPeer (juce::Component& window, juce::Point<int> position)
+{
+    auto* peer = window.getPeer();
+    ASSERT_NE (peer, nullptr);
+    const auto time = juce::Time::getMillisecondCounter();
+    peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, position.toFloat(),
+                            juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), juce::MouseInputSource::defaultPressure,
+                            juce::MouseInputSource::defaultOrientation, time);
+    peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, position.toFloat(), juce::ModifierKeys(),
+                            juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, time + 50);
+    pumpFor (50);
+}
+
+int aboutWindowsOnTheDesktop()
+{
+    int count = 0;
+    for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+        count += juce::Desktop::getInstance().getComponent (i)->getName() == "About" ? 1 : 0;
+    return count;
+}
+} // namespace
+
+// A click on the panel's background, a knob, a switch or a toolbar button gives no control the
+// keyboard, so Return and Space typed afterwards (meant for the host) switch nothing. The
+// background used to hand the focus to shifter 1's OFF switch.
+TEST (PluginEditor, ClicksGiveNoControlTheKeyboard)
+{
+    EditorFixture f;
+    auto& e = *f.editor;
+    e.addToDesktop (0);
+    e.setVisible (true);
+    pumpFor (100);
+    auto* off1 = f.processor->getValueTreeState()->getParameter ("off1");
+    const auto offBefore = off1->getValue();
+
+    // Panel background, input knob, shifter 1's OFF switch, the slot-copy button, at scale 1.
+    const juce::Point<int> places[] { { 13, 224 }, { 85, 79 }, { 297, 123 }, { 649 + 11, 12 }, { 13, 224 } };
+    for (const auto place : places)
+    {
+        clickThroughPeer (e, place);
+        EXPECT_EQ (juce::Component::getCurrentlyFocusedComponent(), nullptr) << place.toString();
+        for (const auto key : { juce::KeyPress::returnKey, juce::KeyPress::spaceKey })
+            e.getPeer()->handleKeyPress (juce::KeyPress (key));
+    }
+    // The OFF switch was clicked once.
+    EXPECT_NE (off1->getValue(), offBefore);
+    clickThroughPeer (e, { 297, 123 });
+    EXPECT_EQ (off1->getValue(), offBefore);
+}
+
+// The host hid the window without closing the editor: the About window, an open menu, the name
+// entry and the delete box go, and the pending deletion counts as cancelled.
+TEST (PluginEditor, HidingTheWindowClosesWhatTheEditorOpened)
+{
+    EditorFixture f;
+    auto& e = *f.editor;
+    e.addToDesktop (0);
+    e.setVisible (true);
+    pumpFor (100);
+    auto& toolbar = e.getToolBar();
+    auto* nameEditor = toolbar.findChildWithID (ToolBar::nameEditorId);
+    ASSERT_NE (nameEditor, nullptr);
+
+    e.showAboutWindow();
+    toolbar.onMenuClicked();
+    pumpFor (100);
+    ASSERT_EQ (aboutWindowsOnTheDesktop(), 1);
+    ASSERT_NE (juce::Component::getCurrentlyModalComponent(), nullptr);
+    e.closeTransientWindows();
+    pumpFor (200);
+    EXPECT_EQ (aboutWindowsOnTheDesktop(), 0);
+    EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
+
+    toolbar.onSaveAsButton();
+    pumpFor (100);
+    ASSERT_TRUE (nameEditor->isVisible());
+    e.closeTransientWindows();
+    pumpFor (100);
+    EXPECT_FALSE (nameEditor->isVisible());
+
+    auto& library = f.processor->getPresetsLibrary();
+    library.loadPreset (library.addUserPreset ("Keep", f.processor->getValueTreeState()->copyState()), true);
+    const auto keep = f.home.presetsFolder().getChildFile ("Keep.preset");
+    ASSERT_TRUE (keep.existsAsFile());
+    toolbar.onDeleteButton();
+    pumpFor (100);
+    ASSERT_NE (juce::Component::getCurrentlyModalComponent(), nullptr);
+    e.closeTransientWindows();
+    pumpFor (200);
+    EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
+    EXPECT_TRUE (keep.existsAsFile());
+    EXPECT_TRUE (library.isUserPreset());
+}

@@ -692,9 +692,10 @@ TEST_F (ToolBarTest, UpdateButtonSitsLeftOfTheMenuButtonWithReturnAsItsShortcut)
     EXPECT_EQ (update.getButtonText(), "Version 1.0.2 is available");
 
     // Return clicks it from anywhere in the window (JUCE reads the key's real state, which
-    // a test cannot press, so the registration is what is checked here).
+    // a test cannot press, so the registration is what is checked here). It takes no keyboard
+    // focus itself: a click on the panel must not hand the host's keyboard to it.
     EXPECT_TRUE (update.isRegisteredForShortcut (juce::KeyPress (juce::KeyPress::returnKey)));
-    EXPECT_EQ (update.getExplicitFocusOrder(), 1);
+    EXPECT_FALSE (update.getWantsKeyboardFocus());
     EXPECT_FALSE (update.getMouseClickGrabsKeyboardFocus());
 
     click (update);

@@ -9,6 +9,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
+#include <X11/extensions/XTest.h>
 
 #include <cmath>
 #include <set>
@@ -58,6 +59,9 @@ public:
         editor->setTopLeftPosition (position);
         editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
         editor->setVisible (true);
+        // A DAW's window has the keyboard (there is no window manager here to give it).
+        if (auto* peer = editor->getPeer())
+            peer->grabFocus();
         pump (300);
     }
 
@@ -127,6 +131,45 @@ public:
         }
         XSync (display, False);
         pump (100);
+    }
+
+    // A click by the server's own pointer and button: a menu reads the button's real state.
+    void realClick (juce::Point<int> screen)
+    {
+        moveTo (screen);
+        XTestFakeButtonEvent (display, 1, True, CurrentTime);
+        XSync (display, False);
+        pump (120);
+        XTestFakeButtonEvent (display, 1, False, CurrentTime);
+        XSync (display, False);
+        pump (120);
+    }
+
+    // Mapped top-level windows (a menu appears as one).
+    std::set<Window> mappedTopLevels() const
+    {
+        std::set<Window> result;
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        if (XQueryTree (display, DefaultRootWindow (display), &root, &parent, &children, &count) == 0)
+            return result;
+        for (unsigned int i = 0; i < count; ++i)
+        {
+            XWindowAttributes attributes {};
+            if (XGetWindowAttributes (display, children[i], &attributes) && attributes.map_state == IsViewable)
+                result.insert (children[i]);
+        }
+        if (children != nullptr)
+            XFree (children);
+        return result;
+    }
+
+    juce::Rectangle<int> bounds (Window window) const
+    {
+        XWindowAttributes attributes {};
+        if (XGetWindowAttributes (display, window, &attributes) == 0)
+            return {};
+        return { attributes.x, attributes.y, attributes.width, attributes.height };
     }
 
 private:
@@ -335,15 +378,32 @@ TEST (EditorHost, TwoEditorsShareTheDesktopScale)
     // Resize 100 % from the first editor's main menu brings both back; the choice is saved.
     XInput input;
     ASSERT_TRUE (input.ok());
+    // The host keeps the keyboard while the menu is open: the item is clicked.
+    const auto before = input.mappedTopLevels();
     input.click (toolbarPoint (one, menuButtonX, 1.25f));
-    pump (300);
-    input.key (XK_Down); // "75%" (the "Resize" header above it takes no selection)
-    input.key (XK_Down); // "100%"
-    input.key (XK_Return);
+    Window menu = 0;
+    ASSERT_TRUE (pumpUntil ([&]
+    {
+        for (auto w : input.mappedTopLevels())
+            if (before.count (w) == 0)
+                menu = w;
+        return menu != 0;
+    })) << "no menu opened";
+    // Rows: the "Resize" header and 75%, 100%, 125%, 150%, two separators (about 10 pixels
+    // each), then three items; "100%" is the third row.
+    const auto area = input.bounds (menu);
+    const int row = (area.getHeight() - 24) / 7;
+    input.realClick ({ area.getCentreX(), area.getY() + 2 + row * 2 + row / 2 });
     EXPECT_TRUE (pumpUntil ([&] { return one.get()->getWidth() == editorWidth && two.get()->getWidth() == editorWidth; }))
         << one.get()->getWidth() << ", " << two.get()->getWidth();
     EXPECT_EQ (one.get()->getHeight(), editorHeight);
     EXPECT_EQ (two.get()->getHeight(), editorHeight);
+
+    // Right after the menu choice, Save as takes a name: Return saves it.
+    ASSERT_TRUE (clickAndWaitForChange (input, one, saveAsButtonX, 300)) << "no name entry";
+    input.key (XK_Return);
+    EXPECT_TRUE (pumpUntil ([&] { return userPresetFile (home, "New preset").existsAsFile(); }))
+        << "the name entry did not take the keyboard after a menu choice";
 
     one.close();
     first.reset();

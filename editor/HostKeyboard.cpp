@@ -1,0 +1,230 @@
+// JUCE declares its X11 helpers only for sources that ask for Xlib's headers, before the
+// module's header is read for the first time.
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
+
+#include "HostKeyboard.h"
+
+#if JUCE_LINUX || JUCE_BSD
+
+namespace
+{
+using juce::X11Symbols;
+using juce::XWindowSystem;
+
+::Display* display() { return XWindowSystem::getInstance()->getDisplay(); }
+
+::Window windowOf (const juce::Component& component)
+{
+    if (auto* peer = component.getPeer())
+        return (::Window) peer->getNativeHandle();
+    return 0;
+}
+
+::Window parentOf (::Window window)
+{
+    ::Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    if (X11Symbols::getInstance()->xQueryTree (display(), window, &root, &parent, &children, &count) == 0)
+        return 0;
+    if (children != nullptr)
+        X11Symbols::getInstance()->xFree (children);
+    return parent == root ? 0 : parent;
+}
+
+::Window rootWindow()
+{
+    return X11Symbols::getInstance()->xDefaultRootWindow (display());
+}
+
+::Window currentFocus()
+{
+    ::Window focus = 0;
+    int revert = 0;
+    X11Symbols::getInstance()->xGetInputFocus (display(), &focus, &revert);
+    return focus;
+}
+
+// The window the focus goes back to belongs to the host and may be gone by now: asking about
+// it must not end in Xlib's default error handler, which ends the host.
+bool errorSeen = false;
+int noteError (::Display*, XErrorEvent*)
+{
+    errorSeen = true;
+    return 0;
+}
+
+class ScopedErrorTrap
+{
+public:
+    ScopedErrorTrap()
+    {
+        X11Symbols::getInstance()->xSync (display(), False);
+        errorSeen = false;
+        previous = X11Symbols::getInstance()->xSetErrorHandler (noteError);
+    }
+
+    ~ScopedErrorTrap()
+    {
+        X11Symbols::getInstance()->xSync (display(), False);
+        X11Symbols::getInstance()->xSetErrorHandler (previous);
+    }
+
+    bool failed() const
+    {
+        X11Symbols::getInstance()->xSync (display(), False);
+        return errorSeen;
+    }
+
+private:
+    XErrorHandler previous = nullptr;
+};
+
+bool viewable (::Window window)
+{
+    XWindowAttributes attributes {};
+    return X11Symbols::getInstance()->xGetWindowAttributes (display(), window, &attributes) != 0
+           && attributes.map_state == IsViewable;
+}
+
+// The focus is in one of this program's windows (the editor, a box, a menu) or in none: a
+// closed box leaves it nowhere, or with the box's window for a moment.
+bool withUsOrNowhere (::Window focus)
+{
+    if (focus == None || focus == PointerRoot || focus == rootWindow())
+        return true;
+
+    for (int i = juce::ComponentPeer::getNumPeers(); --i >= 0;)
+        if (XWindowSystem::getInstance()->isParentWindowOf ((::Window) juce::ComponentPeer::getPeer (i)->getNativeHandle(), focus))
+            return true;
+    return false;
+}
+
+// A window inside another program's window: its parent is not the root, and no window manager
+// manages it (a reparenting window manager puts top-level windows into frames of its own, and
+// marks them with WM_STATE).
+bool embedded (::Window window)
+{
+    if (window == 0 || parentOf (window) == 0)
+        return false;
+
+    const auto wmState = X11Symbols::getInstance()->xInternAtom (display(), "WM_STATE", True);
+    if (wmState == None)
+        return true;
+
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0, remaining = 0;
+    unsigned char* data = nullptr;
+    X11Symbols::getInstance()->xGetWindowProperty (display(), window, wmState, 0, 1, False, AnyPropertyType,
+                                                   &type, &format, &items, &remaining, &data);
+    if (data != nullptr)
+        X11Symbols::getInstance()->xFree (data);
+    return type == None;
+}
+} // namespace
+
+bool HostKeyboard::isEmbedded (const juce::Component& component)
+{
+    const juce::XWindowSystemUtilities::ScopedXLock lock;
+    return embedded (windowOf (component));
+}
+
+bool HostKeyboard::isWindowViewable (const juce::Component& component)
+{
+    const auto window = windowOf (component);
+    const juce::XWindowSystemUtilities::ScopedXLock lock;
+    return window != 0 && viewable (window);
+}
+
+void HostKeyboard::listenToKeys (const juce::Component& component, bool shouldListen)
+{
+    const auto window = windowOf (component);
+    const juce::XWindowSystemUtilities::ScopedXLock lock;
+    if (! embedded (window))
+        return;
+
+    XWindowAttributes attributes {};
+    if (X11Symbols::getInstance()->xGetWindowAttributes (display(), window, &attributes) == 0)
+        return;
+
+    const long keys = KeyPressMask | KeyReleaseMask;
+    const long mask = shouldListen ? (attributes.your_event_mask | keys) : (attributes.your_event_mask & ~keys);
+    if (mask != attributes.your_event_mask)
+        X11Symbols::getInstance()->xSelectInput (display(), window, mask);
+}
+
+void HostKeyboard::remember (const juce::Component& component)
+{
+    const auto window = windowOf (component);
+    const juce::XWindowSystemUtilities::ScopedXLock lock;
+    if (! embedded (window))
+        return;
+
+    // Taken already (a box over the name entry): the host's window is the one remembered first.
+    const auto focus = currentFocus();
+    if (XWindowSystem::getInstance()->isParentWindowOf (window, focus))
+        return;
+
+    previousFocus = focus;
+    remembered = true;
+}
+
+void HostKeyboard::take (juce::Component& component)
+{
+    remember (component);
+    listenToKeys (component, true);
+    component.grabKeyboardFocus();
+
+    // JUCE may still count the component as focused from before while the window lost the
+    // focus without noticing; then grabKeyboardFocus does nothing and the window is asked here.
+    if (auto* peer = component.getPeer(); peer != nullptr && component.hasKeyboardFocus (false) && ! peer->isFocused())
+        peer->grabFocus();
+}
+
+void HostKeyboard::giveBack (const juce::Component& component)
+{
+    listenToKeys (component, false);
+
+    if (! remembered)
+        return;
+    remembered = false;
+
+    const auto window = windowOf (component);
+    const juce::XWindowSystemUtilities::ScopedXLock lock;
+    if (! embedded (window))
+        return;
+
+    if (! withUsOrNowhere (currentFocus()))
+        return;
+
+    if (previousFocus == None || previousFocus == PointerRoot)
+    {
+        X11Symbols::getInstance()->xSetInputFocus (display(), previousFocus, RevertToParent, CurrentTime);
+        return;
+    }
+
+    {
+        const ScopedErrorTrap trap;
+        if (viewable (previousFocus) && ! trap.failed())
+        {
+            X11Symbols::getInstance()->xSetInputFocus (display(), previousFocus, RevertToParent, CurrentTime);
+            if (! trap.failed())
+                return;
+        }
+    }
+
+    // The remembered window has gone: the host's window the editor lives in.
+    if (const auto parent = parentOf (window); parent != 0 && viewable (parent))
+        X11Symbols::getInstance()->xSetInputFocus (display(), parent, RevertToParent, CurrentTime);
+}
+
+#else
+
+bool HostKeyboard::isEmbedded (const juce::Component&) { return false; }
+bool HostKeyboard::isWindowViewable (const juce::Component& component) { return component.isShowing(); }
+void HostKeyboard::listenToKeys (const juce::Component&, bool) {}
+void HostKeyboard::remember (const juce::Component&) {}
+void HostKeyboard::take (juce::Component& component) { component.grabKeyboardFocus(); }
+void HostKeyboard::giveBack (const juce::Component&) {}
+
+#endif

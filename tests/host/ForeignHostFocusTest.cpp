@@ -1,0 +1,441 @@
+// The editor inside a host window made with plain Xlib, as a GTK or Qt DAW has: the view is
+// attached to that window through the VST3 interfaces, and the pointer and keys come from
+// XTest as a user's hand gives them. The host must keep the keyboard after any click in the
+// editor, and the editor must have it while the user names a preset.
+
+#include "HostKit.h"
+#include "TestHome.h"
+
+#include <gtest/gtest.h>
+
+// The VST3 interfaces JUCE ships, as JUCE's own hosting includes them.
+JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wnon-virtual-dtor", "-Wshadow")
+#include <pluginterfaces/base/ipluginbase.h>
+#include <pluginterfaces/gui/iplugview.h>
+#include <pluginterfaces/vst/ivstcomponent.h>
+#include <pluginterfaces/vst/ivsteditcontroller.h>
+#include <pluginterfaces/vst/ivstmessage.h>
+JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#include <dlfcn.h>
+
+#include <cstring>
+#include <set>
+
+namespace
+{
+using namespace Steinberg;
+
+void pump (int milliseconds)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+}
+
+template <typename Condition>
+bool pumpUntil (Condition condition, int milliseconds = 10000)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
+    while (! condition())
+    {
+        if (juce::Time::getMillisecondCounter() > end)
+            return false;
+        pump (20);
+    }
+    return true;
+}
+
+// The IComponent of a plug-in JUCE's hosting has loaded.
+struct ComponentFinder final : juce::ExtensionsVisitor
+{
+    void visitVST3Client (const VST3Client& client) override { component = static_cast<Vst::IComponent*> (client.getIComponentPtr()); }
+    Vst::IComponent* component = nullptr;
+};
+
+// The frame a host gives the view: it accepts every size the editor asks for. It lives as long
+// as the view and is never deleted through the interface (whose destructor is not virtual).
+JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wnon-virtual-dtor")
+class Frame final : public IPlugFrame
+{
+public:
+    tresult PLUGIN_API resizeView (IPlugView* view, ViewRect* newSize) override
+    {
+        return view != nullptr && newSize != nullptr ? view->onSize (newSize) : kInvalidArgument;
+    }
+    tresult PLUGIN_API queryInterface (const TUID wanted, void** obj) override
+    {
+        if (FUnknownPrivate::iidEqual (wanted, IPlugFrame::iid) || FUnknownPrivate::iidEqual (wanted, FUnknown::iid))
+        {
+            *obj = this;
+            return kResultOk;
+        }
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    uint32 PLUGIN_API addRef() override { return 1; }
+    uint32 PLUGIN_API release() override { return 1; }
+};
+JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+
+// A second edit controller of the loaded plug-in, made from its own factory and connected to
+// its component, whose view a foreign window can take: JUCE's hosting attaches views only to
+// windows of its own.
+class ForeignView
+{
+public:
+    explicit ForeignView (juce::AudioPluginInstance& instance)
+    {
+        ComponentFinder finder;
+        instance.getExtensions (finder);
+        if (finder.component == nullptr)
+            return;
+
+        const auto modules = HostKit::bundlePath().getChildFile ("Contents").findChildFiles (juce::File::findFiles, true, "*.so");
+        if (modules.isEmpty())
+            return;
+        library = dlopen (modules[0].getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_LOCAL);
+        auto* getFactory = library != nullptr ? (IPluginFactory * (*)()) dlsym (library, "GetPluginFactory") : nullptr;
+        if (getFactory == nullptr)
+            return;
+        factory = getFactory();
+
+        TUID controllerId {};
+        finder.component->getControllerClassId (controllerId);
+        void* created = nullptr;
+        if (factory->createInstance (controllerId, Vst::IEditController::iid, &created) != kResultOk || created == nullptr)
+            return;
+        controller = static_cast<Vst::IEditController*> (created);
+        controller->initialize (nullptr);
+
+        Vst::IConnectionPoint* componentPoint = nullptr;
+        Vst::IConnectionPoint* controllerPoint = nullptr;
+        finder.component->queryInterface (Vst::IConnectionPoint::iid, (void**) &componentPoint);
+        controller->queryInterface (Vst::IConnectionPoint::iid, (void**) &controllerPoint);
+        if (componentPoint != nullptr && controllerPoint != nullptr)
+            controllerPoint->connect (componentPoint);
+        if (componentPoint != nullptr)
+            componentPoint->release();
+        if (controllerPoint != nullptr)
+            controllerPoint->release();
+
+        view = controller->createView (Vst::ViewType::kEditor);
+        if (view != nullptr)
+            view->setFrame (&frame);
+    }
+
+    ~ForeignView()
+    {
+        detach();
+        if (view != nullptr)
+        {
+            view->setFrame (nullptr);
+            view->release();
+        }
+        if (controller != nullptr)
+        {
+            controller->terminate();
+            controller->release();
+        }
+        pump (100);
+        if (library != nullptr)
+            dlclose (library);
+    }
+
+    IPlugView* get() const noexcept { return view; }
+
+    bool attach (unsigned long window)
+    {
+        attached = view != nullptr && view->attached ((void*) window, kPlatformTypeX11EmbedWindowID) == kResultOk;
+        return attached;
+    }
+
+    void detach()
+    {
+        if (attached)
+            view->removed();
+        attached = false;
+    }
+
+private:
+    void* library = nullptr;
+    IPluginFactory* factory = nullptr;
+    Vst::IEditController* controller = nullptr;
+    IPlugView* view = nullptr;
+    Frame frame;
+    bool attached = false;
+};
+
+// The host: one top-level window of its own, made with Xlib, holding the input focus; the
+// editor's window lives inside it.
+class XlibHost
+{
+public:
+    XlibHost() : display (XOpenDisplay (nullptr)) {}
+
+    ~XlibHost()
+    {
+        if (display == nullptr)
+            return;
+        if (window != 0)
+            XDestroyWindow (display, window);
+        XCloseDisplay (display);
+    }
+
+    bool ok() const noexcept { return display != nullptr; }
+
+    void open (int width, int height)
+    {
+        XSetWindowAttributes attributes {};
+        attributes.background_pixel = BlackPixel (display, DefaultScreen (display));
+        attributes.event_mask = KeyPressMask | KeyReleaseMask | StructureNotifyMask | FocusChangeMask;
+        window = XCreateWindow (display, DefaultRootWindow (display), origin.x, origin.y, (unsigned int) width,
+                                (unsigned int) height, 0, CopyFromParent, InputOutput, CopyFromParent,
+                                CWBackPixel | CWEventMask, &attributes);
+        XMapWindow (display, window);
+        XSync (display, False);
+        takeFocus();
+    }
+
+    void takeFocus()
+    {
+        XSetInputFocus (display, window, RevertToParent, CurrentTime);
+        XSync (display, False);
+    }
+
+    void unmap()
+    {
+        XUnmapWindow (display, window);
+        XSync (display, False);
+    }
+
+    void map()
+    {
+        XMapWindow (display, window);
+        XSync (display, False);
+        pump (300);
+        takeFocus();
+    }
+
+    Window handle() const noexcept { return window; }
+
+    Window focus() const
+    {
+        Window focused = None;
+        int revert = 0;
+        XGetInputFocus (display, &focused, &revert);
+        return focused;
+    }
+
+    void click (juce::Point<int> local)
+    {
+        moveTo (local);
+        XTestFakeButtonEvent (display, 1, True, CurrentTime);
+        XSync (display, False);
+        pump (80);
+        XTestFakeButtonEvent (display, 1, False, CurrentTime);
+        XSync (display, False);
+        pump (150);
+    }
+
+    void clickOnScreen (juce::Point<int> screen)
+    {
+        click (screen - origin);
+    }
+
+    void moveTo (juce::Point<int> local)
+    {
+        XTestFakeMotionEvent (display, DefaultScreen (display), origin.x + local.x, origin.y + local.y, CurrentTime);
+        XSync (display, False);
+        pump (60);
+    }
+
+    void key (KeySym symbol, bool shift = false)
+    {
+        const auto shiftCode = XKeysymToKeycode (display, XK_Shift_L);
+        if (shift)
+            XTestFakeKeyEvent (display, shiftCode, True, CurrentTime);
+        XTestFakeKeyEvent (display, XKeysymToKeycode (display, symbol), True, CurrentTime);
+        XTestFakeKeyEvent (display, XKeysymToKeycode (display, symbol), False, CurrentTime);
+        if (shift)
+            XTestFakeKeyEvent (display, shiftCode, False, CurrentTime);
+        XSync (display, False);
+        pump (100);
+    }
+
+    // Key presses the host's own window received since the last call.
+    int takeKeyPresses()
+    {
+        int presses = 0;
+        while (XPending (display) > 0)
+        {
+            XEvent event {};
+            XNextEvent (display, &event);
+            presses += (event.type == KeyPress && event.xkey.window == window) ? 1 : 0;
+        }
+        return presses;
+    }
+
+    // Top-level windows of other programs (the plug-in's menus and windows) that are mapped.
+    std::set<Window> otherMappedTopLevels() const
+    {
+        std::set<Window> result;
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        if (XQueryTree (display, DefaultRootWindow (display), &root, &parent, &children, &count) == 0)
+            return result;
+        for (unsigned int i = 0; i < count; ++i)
+        {
+            XWindowAttributes attributes {};
+            if (children[i] != window && XGetWindowAttributes (display, children[i], &attributes)
+                && attributes.map_state == IsViewable)
+                result.insert (children[i]);
+        }
+        if (children != nullptr)
+            XFree (children);
+        return result;
+    }
+
+    juce::Rectangle<int> screenBounds (Window other) const
+    {
+        XWindowAttributes attributes {};
+        if (XGetWindowAttributes (display, other, &attributes) == 0)
+            return {};
+        return { attributes.x, attributes.y, attributes.width, attributes.height };
+    }
+
+    const juce::Point<int> origin { 30, 60 };
+
+private:
+    Display* display = nullptr;
+    Window window = 0;
+};
+
+// Places in the editor at its own size (1050 x 242): the toolbar on top, the panel at two
+// thirds below it.
+const juce::Point<int> inputKnob { 85, 79 }, voice1OffSwitch { 297, 123 }, panelBackground { 13, 224 },
+    menuButton { 1039, 12 }, saveAsButton { 482, 12 };
+
+// A window of the plug-in that appeared since `before` was taken (of the given width, if any).
+Window newWindow (const XlibHost& host, const std::set<Window>& before, int width = 0)
+{
+    Window found = 0;
+    pumpUntil ([&]
+    {
+        for (auto w : host.otherMappedTopLevels())
+            if (before.count (w) == 0 && (width == 0 || host.screenBounds (w).getWidth() == width))
+                found = w;
+        return found != 0;
+    }, 5000);
+    return found;
+}
+
+// Opens the main menu and chooses its last item, "About"; returns the About window.
+Window openAbout (XlibHost& host)
+{
+    const auto before = host.otherMappedTopLevels();
+    host.click (menuButton);
+    const auto menu = newWindow (host, before);
+    if (menu == 0)
+        return 0;
+    const auto bounds = host.screenBounds (menu);
+    host.clickOnScreen ({ bounds.getCentreX(), bounds.getBottom() - 10 });
+    return newWindow (host, before, 440);
+}
+
+} // namespace
+
+TEST (EditorHostForeign, TheHostKeepsTheKeyboardAndTheNameEntryHasIt)
+{
+    const TestHome::Scoped home;
+    juce::String error;
+    auto instance = HostKit::loadPlugin (HostKit::bundlePath(), 48000.0, 256, error);
+    ASSERT_NE (instance, nullptr) << error;
+    auto* off1 = HostKit::findParameter (*instance, "off1");
+    ASSERT_NE (off1, nullptr);
+
+    XlibHost host;
+    ASSERT_TRUE (host.ok());
+    ForeignView view (*instance);
+    ASSERT_NE (view.get(), nullptr);
+    ViewRect size {};
+    ASSERT_EQ (view.get()->getSize (&size), kResultOk);
+    host.open (size.getWidth(), size.getHeight());
+    ASSERT_TRUE (view.attach (host.handle()));
+    pump (800);
+    ASSERT_EQ (host.focus(), host.handle());
+    host.takeKeyPresses();
+
+    // A click on a knob, on a switch, on the panel's background: the host keeps the focus, and
+    // Space typed with the pointer still over the editor reaches it.
+    const auto offBefore = off1->getValue();
+    int step = 0;
+    for (const auto place : { inputKnob, voice1OffSwitch, panelBackground, voice1OffSwitch })
+    {
+        SCOPED_TRACE (step++);
+        host.click (place);
+        EXPECT_EQ (host.focus(), host.handle());
+        host.key (XK_space);
+        EXPECT_TRUE (pumpUntil ([&] { return host.takeKeyPresses() > 0; }, 2000)) << "Space did not reach the host";
+    }
+    // The switch was clicked twice and no key switched it.
+    EXPECT_EQ (off1->getValue(), offBefore);
+
+    // The main menu: the host keeps the focus and its keys while it is open; then its last item,
+    // "About".
+    const auto beforeMenu = host.otherMappedTopLevels();
+    host.click (menuButton);
+    const auto menu = newWindow (host, beforeMenu);
+    ASSERT_NE (menu, 0u) << "no menu opened";
+    EXPECT_EQ (host.focus(), host.handle());
+    host.key (XK_space);
+    EXPECT_TRUE (pumpUntil ([&] { return host.takeKeyPresses() > 0; }, 2000)) << "Space did not reach the host";
+    const auto menuBounds = host.screenBounds (menu);
+    host.clickOnScreen ({ menuBounds.getCentreX(), menuBounds.getBottom() - 10 });
+    const auto about = newWindow (host, beforeMenu, 440);
+    ASSERT_NE (about, 0u) << "no About window";
+
+    // The About window answers Return while it is open; closing it with its Ok button gives the
+    // keyboard back to the host.
+    const auto aboutBounds = host.screenBounds (about);
+    host.clickOnScreen ({ aboutBounds.getCentreX(), aboutBounds.getY() + 310 });
+    EXPECT_TRUE (pumpUntil ([&] { return host.otherMappedTopLevels().count (about) == 0; })) << "About did not close";
+    EXPECT_TRUE (pumpUntil ([&] { return host.focus() == host.handle(); }, 2000));
+    host.takeKeyPresses();
+
+    // Right after a main-menu choice, Save as: the typed name lands in the entry, Return saves
+    // it, and the host has the keyboard again.
+    host.click (saveAsButton);
+    for (const auto symbol : { XK_Q, XK_z })
+        host.key (symbol, symbol == XK_Q);
+    host.key (XK_Return);
+    // The entry opens with "New preset"; typing goes after it (or over it, when selected).
+    const auto saved = [&]
+    {
+        return home.presetsFolder().getChildFile ("New presetQz.preset").existsAsFile()
+               || home.presetsFolder().getChildFile ("Qz.preset").existsAsFile();
+    };
+    EXPECT_TRUE (pumpUntil (saved, 5000)) << "the typed name was not saved";
+    EXPECT_EQ (host.takeKeyPresses(), 0) << "keys meant for the name reached the host";
+    EXPECT_TRUE (pumpUntil ([&] { return host.focus() == host.handle(); }, 2000));
+    host.key (XK_space);
+    EXPECT_TRUE (pumpUntil ([&] { return host.takeKeyPresses() > 0; }, 2000));
+
+    // The About window again; the host hides its window: the About window goes with it.
+    const auto secondAbout = openAbout (host);
+    ASSERT_NE (secondAbout, 0u) << "no About window";
+    host.unmap();
+    EXPECT_TRUE (pumpUntil ([&] { return host.otherMappedTopLevels().count (secondAbout) == 0; }, 3000))
+        << "the About window stayed on the screen";
+
+    // Shown again, the About window once more; the host detaches the view: it goes too.
+    host.map();
+    const auto thirdAbout = openAbout (host);
+    ASSERT_NE (thirdAbout, 0u) << "no About window";
+    view.detach();
+    EXPECT_TRUE (pumpUntil ([&] { return host.otherMappedTopLevels().count (thirdAbout) == 0; }, 3000))
+        << "the About window stayed on the screen";
+}
