@@ -8,37 +8,19 @@
 # keys; a component that wants keys still takes the focus when it is clicked or asked to
 # (Component::grabKeyboardFocus -> ComponentPeer::grabFocus). Since such a window is then never
 # "active", the process counts as in the foreground while the host's window holding it has the
-# focus (Process::isForegroundProcess; JUCE's menus close when the process leaves the foreground). Any other version of the file is
-# refused, so that the change is never silently lost or applied to code it was not made for.
+# focus (Process::isForegroundProcess; JUCE's menus close when the process leaves the
+# foreground). Any other version of the files is refused (cmake/JuceSourceCopies.cmake).
 #
 # The copy of juce_gui_basics.cpp includes every other source of the module from its installed
 # place and the mended windowing source from the build tree. Every target that compiles
 # juce_gui_basics gets it: the module, the test hosts, the native and the cross builds.
 
+include(JuceSourceCopies)
+
 function(morvalent_patch_juce_linux_windowing)
-  set(module_dir "${MORVALENT_JUCE_MODULES_DIR}/juce_gui_basics")
-  set(unity "${module_dir}/juce_gui_basics.cpp")
-  set(original "${module_dir}/native/juce_Windowing_linux.cpp")
-  set(expected_unity_sha256 "3ca7d9f4c8a555582646152bccaef31db0e543ae2ed455863c8f515a330d64b4")
-  set(expected_sha256 "c8d391f79014c97c1fc14609e3d72006eb8f5bb52dc787d6f689c9dd8274c396")
-  set(patched_dir "${CMAKE_BINARY_DIR}/juce_patched/juce_gui_basics")
-  set(patched_unity "${patched_dir}/juce_gui_basics.cpp")
-  set(patched "${patched_dir}/native/juce_Windowing_linux.cpp")
-
-  set_property(DIRECTORY "${CMAKE_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${unity}" "${original}")
-
-  foreach(pair "${unity}|${expected_unity_sha256}" "${original}|${expected_sha256}")
-    string(REPLACE "|" ";" pair "${pair}")
-    list(GET pair 0 file)
-    list(GET pair 1 expected)
-    file(SHA256 "${file}" actual)
-    if(NOT actual STREQUAL expected)
-      message(FATAL_ERROR
-        "${file} is not the file the X11 focus change was written for "
-        "(SHA-256 ${actual}, expected ${expected}). Review LinuxComponentPeer::toFront in "
-        "juce_Windowing_linux.cpp and update cmake/PatchJuceLinuxWindowing.cmake before building.")
-    endif()
-  endforeach()
+  set(original "${MORVALENT_JUCE_MODULES_DIR}/juce_gui_basics/native/juce_Windowing_linux.cpp")
+  set(patched "${CMAKE_BINARY_DIR}/juce_patched/juce_gui_basics/native/juce_Windowing_linux.cpp")
+  set(what "the X11 focus change")
 
   set(old_snippet [=[
     void toFront (bool makeActive) override
@@ -142,49 +124,10 @@ JUCE_API bool JUCE_CALLTYPE Process::isForegroundProcess()
 }
 ]=])
 
-  file(READ "${original}" source)
-  foreach(pair "old_snippet|new_snippet" "old_foreground|new_foreground")
-    string(REPLACE "|" ";" pair "${pair}")
-    list(GET pair 0 old_var)
-    list(GET pair 1 new_var)
-    string(FIND "${source}" "${${old_var}}" at)
-    if(at EQUAL -1)
-      message(FATAL_ERROR "A snippet to mend (${old_var}) was not found in ${original}")
-    endif()
-    string(REPLACE "${${old_var}}" "${${new_var}}" source "${source}")
-  endforeach()
-
-  # The unity file with every quoted include made absolute, except the mended one, which
-  # resolves beside the copy.
-  file(READ "${unity}" unity_source)
-  string(REGEX REPLACE "#include \"([^\"]+)\"" "#include \"${module_dir}/\\1\"" unity_source "${unity_source}")
-  set(windowing_include "#include \"${module_dir}/native/juce_Windowing_linux.cpp\"")
-  string(FIND "${unity_source}" "${windowing_include}" at)
-  if(at EQUAL -1)
-    message(FATAL_ERROR "${unity} does not include native/juce_Windowing_linux.cpp")
-  endif()
-  string(REPLACE "${windowing_include}" "#include \"native/juce_Windowing_linux.cpp\"" unity_source "${unity_source}")
-
-  # Rewritten only when they change, so that a reconfigure does not rebuild JUCE.
-  foreach(pair "patched|source" "patched_unity|unity_source")
-    string(REPLACE "|" ";" pair "${pair}")
-    list(GET pair 0 path_var)
-    list(GET pair 1 text_var)
-    set(current "")
-    if(EXISTS "${${path_var}}")
-      file(READ "${${path_var}}" current)
-    endif()
-    if(NOT current STREQUAL "${${text_var}}")
-      file(WRITE "${${path_var}}" "${${text_var}}")
-    endif()
-  endforeach()
-
-  get_target_property(sources juce_gui_basics INTERFACE_SOURCES)
-  list(FIND sources "${unity}" index)
-  if(index EQUAL -1)
-    message(FATAL_ERROR "juce_gui_basics does not list ${unity}: its sources are ${sources}")
-  endif()
-  list(REMOVE_AT sources ${index})
-  list(INSERT sources ${index} "${patched_unity}")
-  set_property(TARGET juce_gui_basics PROPERTY INTERFACE_SOURCES "${sources}")
+  morvalent_mended_juce_copy("${original}" "c8d391f79014c97c1fc14609e3d72006eb8f5bb52dc787d6f689c9dd8274c396"
+                             "${patched}" "${what}" old_snippet new_snippet old_foreground new_foreground)
+  morvalent_unity_copy(juce_gui_basics "3ca7d9f4c8a555582646152bccaef31db0e543ae2ed455863c8f515a330d64b4"
+                       native/juce_Windowing_linux.cpp "${what}")
+  morvalent_swap_juce_source(juce_gui_basics "${MORVALENT_JUCE_MODULES_DIR}/juce_gui_basics/juce_gui_basics.cpp"
+                             "${juce_gui_basics_unity_copy}")
 endfunction()

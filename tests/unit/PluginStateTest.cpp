@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <locale>
 
 using namespace PresetTestSupport;
 
@@ -285,4 +286,28 @@ TEST_F (PluginState, FactoryProgramsAndRestoringAFactoryPresetByName)
     const auto saved = juce::JSON::parse (stateText (processor));
     EXPECT_EQ (saved["presetName"].toString(), "Flanger - Immediate Flanger");
     EXPECT_TRUE (saved["hicut1"].isString());
+}
+
+// A host may set a comma-decimal global C++ locale. The state is still written with decimal
+// points (JSON has no other) and so reads back: with commas it would be lost at the next load.
+TEST_F (PluginState, TheTextIsTheSameUnderACommaDecimalGlobalLocale)
+{
+    MultiPitchShifterAudioProcessor processor;
+    touchParameter (processor, "wetLvl1", -6.5);
+    touchParameter (processor, "pitch2", -0.25);
+
+    const auto saved = std::locale::global (std::locale ("de_DE.UTF-8")); // setup.sh generates it
+    juce::MemoryBlock block;
+    processor.getStateInformation (block);
+    const auto plainNumber = juce::String (0.5);
+    std::locale::global (saved);
+
+    EXPECT_EQ (plainNumber, "0.5");
+    const auto text = block.toString();
+    EXPECT_TRUE (text.contains ("\"wetLvl1\": -6.5,") && text.contains ("\"pitch2\": -0.25,")) << text;
+
+    MultiPitchShifterAudioProcessor restored;
+    restored.setStateInformation (block.getData(), (int) block.getSize());
+    EXPECT_FLOAT_EQ (plain (restored, "wetLvl1"), -6.5f);
+    EXPECT_FLOAT_EQ (plain (restored, "pitch2"), -0.25f);
 }

@@ -1,0 +1,86 @@
+# Helpers for compiling a JUCE source from a mended copy made at configure time. Each copy is
+# made only from the exact file it was written for (a SHA-256 check): any other version of
+# JUCE stops the configure, so that a mend is never silently lost or applied to code it was not
+# made for. The copies are rewritten only when they change, so that a reconfigure does not
+# rebuild JUCE.
+
+# Writes text to a file unless the file already holds exactly that text.
+function(morvalent_write_if_changed path text)
+  set(current "")
+  if(EXISTS "${path}")
+    file(READ "${path}" current)
+  endif()
+  if(NOT current STREQUAL "${text}")
+    file(WRITE "${path}" "${text}")
+  endif()
+endfunction()
+
+# Stops the configure unless the file's SHA-256 is the expected one; `what` names the mend.
+function(morvalent_require_juce_file file expected what)
+  set_property(DIRECTORY "${CMAKE_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${file}")
+  file(SHA256 "${file}" actual)
+  if(NOT actual STREQUAL expected)
+    message(FATAL_ERROR
+      "${file} is not the file ${what} was written for (SHA-256 ${actual}, expected ${expected}). "
+      "Review the mend in ${CMAKE_CURRENT_FUNCTION_LIST_FILE} against this JUCE before building.")
+  endif()
+endfunction()
+
+# morvalent_mended_juce_copy(<original> <sha256> <copy> <what> OLD_VAR NEW_VAR [OLD_VAR NEW_VAR ...])
+# Writes <copy>: <original> with the text of each OLD_VAR replaced by that of its NEW_VAR (the
+# names of variables of the caller's). Each old text must occur in the file.
+function(morvalent_mended_juce_copy original expected copy what)
+  morvalent_require_juce_file("${original}" "${expected}" "${what}")
+  file(READ "${original}" source)
+  set(pairs ${ARGN})
+  list(LENGTH pairs count)
+  math(EXPR last "${count} - 1")
+  foreach(i RANGE 0 ${last} 2)
+    math(EXPR j "${i} + 1")
+    list(GET pairs ${i} old_var)
+    list(GET pairs ${j} new_var)
+    string(FIND "${source}" "${${old_var}}" at)
+    if(at EQUAL -1)
+      message(FATAL_ERROR "The text to mend (${old_var}, for ${what}) was not found in ${original}")
+    endif()
+    string(REPLACE "${${old_var}}" "${${new_var}}" source "${source}")
+  endforeach()
+  morvalent_write_if_changed("${copy}" "${source}")
+endfunction()
+
+# morvalent_unity_copy(<module> <sha256 of its unity file> <mended file> <what>)
+# Writes a copy of a module's unity source beside the mended copy of one of its files (given
+# relative to the module, e.g. native/juce_Windowing_linux.cpp, made under
+# ${CMAKE_BINARY_DIR}/juce_patched/<module>/): every quoted include is made absolute, except the
+# mended one, which then resolves beside the copy. Sets <module>_unity_copy in the caller.
+function(morvalent_unity_copy module expected mended what)
+  set(module_dir "${MORVALENT_JUCE_MODULES_DIR}/${module}")
+  set(unity "${module_dir}/${module}.cpp")
+  set(copy "${CMAKE_BINARY_DIR}/juce_patched/${module}/${module}.cpp")
+  morvalent_require_juce_file("${unity}" "${expected}" "${what}")
+
+  file(READ "${unity}" source)
+  string(REGEX REPLACE "#include \"([^\"]+)\"" "#include \"${module_dir}/\\1\"" source "${source}")
+  set(include_line "#include \"${module_dir}/${mended}\"")
+  string(FIND "${source}" "${include_line}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "${unity} does not include ${mended}")
+  endif()
+  string(REPLACE "${include_line}" "#include \"${mended}\"" source "${source}")
+
+  morvalent_write_if_changed("${copy}" "${source}")
+  set(${module}_unity_copy "${copy}" PARENT_SCOPE)
+endfunction()
+
+# Compiles <copy> in place of <original> in every target that uses <target> (a JUCE module or
+# the plug-in client's wrapper target, whose sources are interface sources).
+function(morvalent_swap_juce_source target original copy)
+  get_target_property(sources ${target} INTERFACE_SOURCES)
+  list(FIND sources "${original}" index)
+  if(index EQUAL -1)
+    message(FATAL_ERROR "${target} does not list ${original}: its sources are ${sources}")
+  endif()
+  list(REMOVE_AT sources ${index})
+  list(INSERT sources ${index} "${copy}")
+  set_property(TARGET ${target} PROPERTY INTERFACE_SOURCES "${sources}")
+endfunction()
