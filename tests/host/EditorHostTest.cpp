@@ -11,6 +11,8 @@
 #include <X11/keysym.h>
 #include <X11/extensions/XTest.h>
 
+#include "XTopLevels.h"
+
 #include <cmath>
 #include <set>
 
@@ -146,31 +148,9 @@ public:
     }
 
     // Mapped top-level windows (a menu appears as one).
-    std::set<Window> mappedTopLevels() const
-    {
-        std::set<Window> result;
-        Window root = 0, parent = 0, *children = nullptr;
-        unsigned int count = 0;
-        if (XQueryTree (display, DefaultRootWindow (display), &root, &parent, &children, &count) == 0)
-            return result;
-        for (unsigned int i = 0; i < count; ++i)
-        {
-            XWindowAttributes attributes {};
-            if (XGetWindowAttributes (display, children[i], &attributes) && attributes.map_state == IsViewable)
-                result.insert (children[i]);
-        }
-        if (children != nullptr)
-            XFree (children);
-        return result;
-    }
+    std::set<Window> mappedTopLevels() const { return XTopLevels::mapped (display); }
 
-    juce::Rectangle<int> bounds (Window window) const
-    {
-        XWindowAttributes attributes {};
-        if (XGetWindowAttributes (display, window, &attributes) == 0)
-            return {};
-        return { attributes.x, attributes.y, attributes.width, attributes.height };
-    }
+    juce::Rectangle<int> bounds (Window window) const { return XTopLevels::bounds (display, window); }
 
 private:
     Window focusWindow (Window fallback)

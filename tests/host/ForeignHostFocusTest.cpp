@@ -22,6 +22,8 @@ JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include "XTopLevels.h"
+
 #include <dlfcn.h>
 
 #include <cstring>
@@ -280,32 +282,9 @@ public:
     }
 
     // Top-level windows of other programs (the plug-in's menus and windows) that are mapped.
-    std::set<Window> otherMappedTopLevels() const
-    {
-        std::set<Window> result;
-        Window root = 0, parent = 0, *children = nullptr;
-        unsigned int count = 0;
-        if (XQueryTree (display, DefaultRootWindow (display), &root, &parent, &children, &count) == 0)
-            return result;
-        for (unsigned int i = 0; i < count; ++i)
-        {
-            XWindowAttributes attributes {};
-            if (children[i] != window && XGetWindowAttributes (display, children[i], &attributes)
-                && attributes.map_state == IsViewable)
-                result.insert (children[i]);
-        }
-        if (children != nullptr)
-            XFree (children);
-        return result;
-    }
+    std::set<Window> otherMappedTopLevels() const { return XTopLevels::mapped (display, window); }
 
-    juce::Rectangle<int> screenBounds (Window other) const
-    {
-        XWindowAttributes attributes {};
-        if (XGetWindowAttributes (display, other, &attributes) == 0)
-            return {};
-        return { attributes.x, attributes.y, attributes.width, attributes.height };
-    }
+    juce::Rectangle<int> screenBounds (Window other) const { return XTopLevels::bounds (display, other); }
 
     const juce::Point<int> origin { 30, 60 };
 
