@@ -228,3 +228,12 @@ void HostKeyboard::take (juce::Component& component) { component.grabKeyboardFoc
 void HostKeyboard::giveBack (const juce::Component&) {}
 
 #endif
+
+void HostKeyboard::giveBackLater (juce::Component& component)
+{
+    juce::MessageManager::callAsync ([this, owner = juce::Component::SafePointer<juce::Component> (&component)]
+    {
+        if (owner != nullptr)
+            giveBack (*owner);
+    });
+}

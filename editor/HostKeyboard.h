@@ -33,6 +33,10 @@ public:
     // elsewhere is left alone.
     void giveBack (const juce::Component& component);
 
+    // The same once the messages queued now have run (a box's window goes after its result
+    // has been handled). The component owns this object: nothing happens once it has gone.
+    void giveBackLater (juce::Component& component);
+
 private:
     unsigned long previousFocus = 0;
     bool remembered = false;

@@ -179,13 +179,8 @@ std::function<void (int)> MultiPitchShifterAudioProcessorEditor::giveKeyboardBac
     {
         if (onResult)
             onResult (result);
-
-        // The box's window goes after its result has been handled.
-        juce::MessageManager::callAsync ([safeThis]
-        {
-            if (safeThis != nullptr)
-                safeThis->hostKeyboard.giveBack (*safeThis);
-        });
+        if (safeThis != nullptr)
+            safeThis->hostKeyboard.giveBackLater (*safeThis);
     };
 }
 
@@ -200,11 +195,7 @@ void MultiPitchShifterAudioProcessorEditor::showAboutWindow()
     aboutWindow = new AboutWindow ([this]
     {
         aboutWindow = nullptr;
-        juce::MessageManager::callAsync ([safeThis = juce::Component::SafePointer<MultiPitchShifterAudioProcessorEditor> (this)]
-        {
-            if (safeThis != nullptr)
-                safeThis->hostKeyboard.giveBack (*safeThis);
-        });
+        hostKeyboard.giveBackLater (*this);
     });
     aboutWindow->addToDesktop();
     aboutWindow->centreAroundComponent (this, aboutWindow->getWidth(), aboutWindow->getHeight());

@@ -118,7 +118,7 @@ void ToolBar::mouseDown (const juce::MouseEvent& e)
 
     // A press on the strip itself ends name entry without saving.
     if (nameEditor.isVisible())
-        endNameEntry();
+        hideNameEditor();
 }
 
 void ToolBar::paint (juce::Graphics& g)
@@ -215,7 +215,7 @@ void ToolBar::PressElsewhere::mouseDown (const juce::MouseEvent& e)
 
     // Presses in other windows (a menu of the name field, the About window) leave it open.
     if (pressed->getTopLevelComponent() == toolbar.getTopLevelComponent())
-        toolbar.endNameEntry();
+        toolbar.hideNameEditor();
 }
 
 juce::String ToolBar::presetNameForEntry (const juce::String& typed)
@@ -230,7 +230,7 @@ juce::String ToolBar::presetNameForEntry (const juce::String& typed)
 void ToolBar::onNameEntered()
 {
     // Hiding the editor takes its focus away; the focus-loss handler then finds name entry over.
-    endNameEntry();
+    hideNameEditor();
 
     const auto name = presetNameForEntry (nameEditor.getText());
     const int id = presetsLibrary.addUserPreset (name, parameterState.copyState());
@@ -238,11 +238,6 @@ void ToolBar::onNameEntered()
 }
 
 void ToolBar::hideNameEditor()
-{
-    endNameEntry();
-}
-
-void ToolBar::endNameEntry()
 {
     presetButton.setVisible (true);
     nameEditor.setVisible (false);
@@ -253,22 +248,12 @@ void ToolBar::endNameEntry()
     watchingPresses = false;
 }
 
-void ToolBar::giveKeyboardBackLater()
-{
-    // The box's window goes after its result has been handled.
-    juce::MessageManager::callAsync ([safeThis = juce::Component::SafePointer<ToolBar> (this)]
-    {
-        if (safeThis != nullptr)
-            safeThis->hostKeyboard.giveBack (*safeThis);
-    });
-}
-
 void ToolBar::closeTransientWindows()
 {
     if (openMenu != nullptr)
         juce::PopupMenu::dismissAllActiveMenus();
     if (nameEditor.isVisible())
-        endNameEntry();
+        hideNameEditor();
     closeDeleteBox();
     userGuideBox.close();
     hostKeyboard.giveBack (*this);
@@ -292,13 +277,14 @@ void ToolBar::onDeleteButton()
     // still reports the closing): then there is nothing to do.
     box->enterModalState (true, juce::ModalCallbackFunction::create ([safeThis = juce::Component::SafePointer<ToolBar> (this)] (int result)
     {
-        if (safeThis == nullptr)
+        auto* toolbar = safeThis.getComponent();
+        if (toolbar == nullptr)
             return;
-        safeThis->giveKeyboardBackLater();
+        toolbar->hostKeyboard.giveBackLater (*toolbar);
         if (result != 1)
             return;
 
-        auto& library = safeThis->presetsLibrary;
+        auto& library = toolbar->presetsLibrary;
         if (! library.deleteCurrentUserPreset())
             return;
 
@@ -306,7 +292,7 @@ void ToolBar::onDeleteButton()
         // it, so the parameters still hold the deleted preset's values: show that preset as
         // modified, so the name, " *" and the save button tell what a save would write over.
         library.setModified (true);
-        safeThis->updatePresetDisplay();
+        toolbar->updatePresetDisplay();
     }), true);
 }
 

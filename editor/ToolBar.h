@@ -79,9 +79,6 @@ private:
     void selectSlot (std::uint8_t slot);
     void showSlot (std::uint8_t slot);
     void closeDeleteBox();
-    void endNameEntry();
-    // After a box that took the keyboard has gone: the focus back to the host.
-    void giveKeyboardBackLater();
     void showMenu (juce::PopupMenu& menu, const juce::PopupMenu::Options& options);
 
     PresetsLibrary& presetsLibrary;

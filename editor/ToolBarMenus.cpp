@@ -78,7 +78,7 @@ void ToolBar::onMenuClicked()
                       safeThis->userGuideBox = openUserGuide ([safeThis]
                                                               {
                                                                   if (safeThis != nullptr)
-                                                                      safeThis->giveKeyboardBackLater();
+                                                                      safeThis->hostKeyboard.giveBackLater (*safeThis);
                                                               });
                   });
     menu.addItem ("About", true, false,
