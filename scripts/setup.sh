@@ -38,8 +38,7 @@ DEV_LIBS=(libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev
   libgtest-dev libgmock-dev \
   xvfb xauth clang libclang-rt-dev python3 \
   python3-reportlab \
-  locales \
-  ladspa-sdk # pluginval (scripts/pluginval.sh) includes ladspa.h
+  locales
 
 # A comma-decimal locale: the tests read and write numbers under it, as in a GTK or Qt host
 # that has adopted the user's locale. Locale data is the same for every architecture, so the
