@@ -26,4 +26,10 @@ juce::String centsText (float pitch, bool microPitch)
     return juce::String (rounded, 0);
 }
 
+float pitchFromCentsText (const juce::String& text, bool microPitch)
+{
+    const float pitch = text.getFloatValue() / (microPitch ? 50.0f : 1200.0f);
+    return std::isfinite (pitch) ? juce::jlimit (-1.0f, 1.0f, pitch) : 0.0f;
+}
+
 } // namespace ParameterTexts

@@ -36,11 +36,15 @@ void ShifterProcessor::setupParameters (juce::AudioProcessorValueTreeState::Para
         pid ("delay"), name ("Delay "), NormalisableRange<float> (0.0f, 1500.0f, 1.0f, 1.0f), 0.0f,
         AudioParameterFloatAttributes().withLabel ("ms").withStringFromValueFunction (ParameterTexts::delayText)));
 
-    // The cents text follows this voice's micro-pitch switch; the voice outlives every text request.
+    // The cents text, and the reading of a typed one, follow this voice's micro-pitch switch;
+    // the voice outlives every text request.
     layout->add (std::make_unique<AudioParameterFloat> (
         pid ("pitch"), name ("Pitch "), NormalisableRange<float> (-1.0f, 1.0f, 0.0f, 1.0f), 0.0f,
-        AudioParameterFloatAttributes().withLabel ("cents").withStringFromValueFunction (
-            [this] (float value, int) { return ParameterTexts::centsText (value, isMicroPitch()); })));
+        AudioParameterFloatAttributes()
+            .withLabel ("cents")
+            .withStringFromValueFunction ([this] (float value, int) { return ParameterTexts::centsText (value, isMicroPitch()); })
+            .withValueFromStringFunction ([this] (const juce::String& text)
+                                          { return ParameterTexts::pitchFromCentsText (text, isMicroPitch()); })));
 
     layout->add (std::make_unique<AudioParameterBool> (pid ("micropitch"), name ("MicroPitch "), false));
 

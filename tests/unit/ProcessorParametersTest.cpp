@@ -63,6 +63,13 @@ juce::String textFor (MultiPitchShifterAudioProcessor& processor, const char* id
     auto* parameter = processor.getValueTreeState()->getParameter (id);
     return parameter->getText (parameter->convertTo0to1 (plain), length);
 }
+
+// The plain value a host's typed text gives.
+float plainFor (MultiPitchShifterAudioProcessor& processor, const char* id, const char* text)
+{
+    auto* parameter = processor.getValueTreeState()->getParameter (id);
+    return parameter->convertFrom0to1 (parameter->getValueForText (text));
+}
 } // namespace
 
 TEST (ProcessorParameters, HostSeesThe32ParametersInOrderWithTheirRanges)
@@ -116,6 +123,7 @@ TEST (ProcessorParameters, ValueTexts)
     EXPECT_FLOAT_EQ (processor.getValueTreeState()->getParameter ("hicut1")->getDefaultValue(), 1.0f);
 }
 
+// A typed pitch is read in cents on the scale the text shows.
 TEST (ProcessorParameters, CentsTextFollowsMicroPitchOnlyAfterABlock)
 {
     MultiPitchShifterAudioProcessor processor;
@@ -123,6 +131,8 @@ TEST (ProcessorParameters, CentsTextFollowsMicroPitchOnlyAfterABlock)
     processor.prepareToPlay (48000.0, 64);
 
     EXPECT_EQ (textFor (processor, "pitch1", 1.0f), "1200");
+    EXPECT_NEAR (plainFor (processor, "pitch1", "700"), 700.0f / 1200.0f, 1e-6f);
+    EXPECT_FLOAT_EQ (plainFor (processor, "pitch1", "-5000 cents"), -1.0f);
     processor.getValueTreeState()->getParameter ("micropitch1")->setValueNotifyingHost (1.0f);
     EXPECT_EQ (textFor (processor, "pitch1", 1.0f), "1200") << "no block has run yet";
 
@@ -132,6 +142,8 @@ TEST (ProcessorParameters, CentsTextFollowsMicroPitchOnlyAfterABlock)
     processor.processBlock (buffer, midi);
     EXPECT_EQ (textFor (processor, "pitch1", 1.0f), "50");
     EXPECT_EQ (textFor (processor, "pitch1", -0.5f), "-25");
+    EXPECT_FLOAT_EQ (plainFor (processor, "pitch1", "-25"), -0.5f);
+    EXPECT_NEAR (plainFor (processor, "pitch2", "-25"), -25.0f / 1200.0f, 1e-6f); // through the normalised value
     EXPECT_EQ (textFor (processor, "pitch2", 1.0f), "1200") << "voice 2 keeps its own switch";
 }
 

@@ -1,7 +1,7 @@
 // MorvalentRender: processes audio offline through the built Morvalent.vst3.
 //
 //   MorvalentRender --signal impulse --set delay1=250 --set off2=1 -o out.wav
-//   MorvalentRender --input voice.wav --set pitch1=0.5833 --block 256 -o out.wav
+//   MorvalentRender --input voice.wav --set pitch1=700 --block 256 -o out.wav
 //
 // Options:
 //   -o, --output FILE      WAV file to write (32-bit float)               (required)
@@ -16,7 +16,8 @@
 //   --outputs 1|2          output channels                                 (default 2)
 //   --tail S               seconds of silence appended to the input        (default 0)
 //   --program N            host program to choose before processing
-//   --set ID=VALUE         a parameter by id, in its own units (repeatable): delay1=250
+//   --set ID=VALUE         a parameter by id, in the units its text shows (repeatable):
+//                          delay1=250 (ms), pitch1=700 (cents)
 //   --plugin PATH          the bundle (default: MORVALENT_VST3, else the one this build made)
 
 #include "HostKit.h"
