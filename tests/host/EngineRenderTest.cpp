@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 
@@ -78,6 +79,7 @@ TEST (EngineRender, ImpulseComesOutAfterTheDelayPlusTheHeadLag)
     }
 }
 
+// Blocks of every size from 1 to 1024 in one run, with automation within them.
 TEST (EngineRender, RandomAutomationStaysFinite)
 {
     auto plugin = loadStereo (44100.0, 1024, 2);
@@ -101,19 +103,27 @@ TEST (EngineRender, RandomAutomationStaysFinite)
     long samples = 0;
     for (int b = 0; b < 600; ++b)
     {
-        // A few parameters move each block; now and then the feedback is pushed to the top.
-        for (int k = 0; k < 4; ++k)
-            parameters[(int) (rng() % (unsigned) parameters.size())]->setValueNotifyingHost (unit (rng));
-        if (b % 50 == 0)
-            for (auto* id : { "feedback1", "feedback2" })
-                HostKit::setPlainValue (*plugin, id, 100.0f);
-
         const int n = 1 + (int) (rng() % 1024);
         buffer.setSize (2, n, false, false, true);
         for (int ch = 0; ch < 2; ++ch)
             for (int i = 0; i < n; ++i)
                 buffer.setSample (ch, i, b % 7 == 3 ? 0.0f : unit (rng) * 2.0f - 1.0f); // with silent stretches
-        plugin->processBlock (buffer, midi);
+
+        // Automation within the block, as a host that splits its blocks at automation points:
+        // up to four pieces of the one buffer, a few parameters moving before each; now and
+        // then the feedback is pushed to the top.
+        for (int start = 0; start < n;)
+        {
+            const int piece = std::min (n - start, 1 + (int) (rng() % (unsigned) std::max (1, n / 2)));
+            for (int k = 0; k < 4; ++k)
+                parameters[(int) (rng() % (unsigned) parameters.size())]->setValueNotifyingHost (unit (rng));
+            if (b % 50 == 0 && start == 0)
+                for (auto* id : { "feedback1", "feedback2" })
+                    HostKit::setPlainValue (*plugin, id, 100.0f);
+            juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers(), 2, start, piece);
+            plugin->processBlock (view, midi);
+            start += piece;
+        }
 
         for (int ch = 0; ch < 2; ++ch)
             for (int i = 0; i < n; ++i)

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <random>
+#include <string>
+
 namespace
 {
 juce::File bundle() { return HostKit::bundlePath(); }
@@ -76,16 +80,44 @@ TEST (ModuleHost, BundleLayoutAndFactoryInformation)
     EXPECT_TRUE (categories.contains ("Plugin Compatibility Class"));
 }
 
-TEST (ModuleHost, ScanDescribesTheEffect)
+// A host scans the module at every start and opens instances as a project needs them: the
+// description is the same every time, and an instance opens and processes both with no other
+// instance alive (cold) and beside one that is (warm).
+TEST (ModuleHost, ScanningAndOpeningManyTimes)
 {
-    auto types = HostKit::scanBundle (bundle());
-    ASSERT_EQ (types.size(), 1);
-    const auto& d = *types[0];
-    EXPECT_EQ (d.name, "Morvalent");
-    EXPECT_EQ (d.manufacturerName, "Quillbeck");
-    EXPECT_EQ (d.version, "1.0.1");
-    EXPECT_EQ (d.category, "Fx|Delay|Pitch Shift|Stereo");
-    EXPECT_FALSE (d.isInstrument);
+    std::unique_ptr<juce::AudioPluginInstance> alive;
+    for (int round = 0; round < 8; ++round)
+    {
+        SCOPED_TRACE ("round " + std::to_string (round));
+        auto types = HostKit::scanBundle (bundle());
+        ASSERT_EQ (types.size(), 1);
+        const auto& d = *types[0];
+        EXPECT_EQ (d.name, "Morvalent");
+        EXPECT_EQ (d.manufacturerName, "Quillbeck");
+        EXPECT_EQ (d.version, "1.0.1");
+        EXPECT_EQ (d.category, "Fx|Delay|Pitch Shift|Stereo");
+        EXPECT_FALSE (d.isInstrument);
+
+        const bool cold = round % 2 == 0;
+        if (cold)
+            alive.reset();
+        auto instance = load();
+        ASSERT_NE (instance, nullptr);
+        EXPECT_EQ (instance->getName(), "Morvalent");
+        const auto live = instance->getPluginDescription();
+        EXPECT_EQ (live.uniqueId, d.uniqueId);
+        EXPECT_EQ (live.name, d.name);
+        EXPECT_EQ (live.category, d.category);
+
+        instance->prepareToPlay (48000.0, 64);
+        juce::AudioBuffer<float> buffer (2, 64);
+        buffer.clear();
+        juce::MidiBuffer midi;
+        instance->processBlock (buffer, midi);
+        instance->releaseResources();
+        if (cold)
+            alive = std::move (instance); // the next round opens beside it
+    }
 }
 
 TEST (ModuleHost, ParametersAsTheHostSeesThem)
@@ -124,6 +156,64 @@ TEST (ModuleHost, ParametersAsTheHostSeesThem)
     EXPECT_EQ (HostKit::findParameter (*plugin, "pitch2")->getText (1.0f, 100), "1200");
 }
 
+// Every parameter, Bypass and Program included, at its ends and at random values: every value
+// has a text that reads back as itself, and the audio stays finite and within the clip.
+TEST (ModuleHost, EveryParameterAtItsEndsAndAtRandom)
+{
+    auto plugin = load (48000.0, 512);
+    ASSERT_NE (plugin, nullptr);
+    plugin->prepareToPlay (48000.0, 512);
+    auto* program = HostKit::findParameterByName (*plugin, "Program");
+
+    std::mt19937 rng (29);
+    std::uniform_real_distribution<float> unit (0.0f, 1.0f);
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    enum class Values { zero, one, random };
+    for (auto values : { Values::zero, Values::one, Values::random, Values::random, Values::random })
+    {
+        auto next = [&] { return values == Values::zero ? 0.0f : values == Values::one ? 1.0f : unit (rng); };
+
+        // A program applies a whole preset: it goes first, and the other parameters then move
+        // away from it.
+        if (program != nullptr)
+        {
+            program->setValueNotifyingHost (next());
+            plugin->processBlock (buffer, midi);
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        }
+        for (auto* parameter : plugin->getParameters())
+        {
+            if (parameter == program)
+                continue;
+            const float v = next();
+            parameter->setValueNotifyingHost (v);
+            const auto name = parameter->getName (100);
+            const auto text = parameter->getText (v, 1024);
+            EXPECT_TRUE (text.isNotEmpty()) << name << " at " << v;
+            const float back = parameter->getValueForText (text);
+            EXPECT_EQ (parameter->getText (back, 1024), text) << name << " at " << v;
+        }
+
+        for (int block = 0; block < 40; ++block)
+        {
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < 512; ++i)
+                    buffer.setSample (ch, i, unit (rng) - 0.5f);
+            plugin->processBlock (buffer, midi);
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < 512; ++i)
+                {
+                    const float y = buffer.getSample (ch, i);
+                    ASSERT_TRUE (std::isfinite (y) && std::abs (y) <= 2.0f) << y << " at block " << block;
+                }
+        }
+    }
+    plugin->releaseResources();
+}
+
+// The layouts a host may ask for, accepted or refused; then audio at every common rate and at
+// block sizes from 1 to 4096 samples, prepared and released again for each, in one instance.
 TEST (ModuleHost, BusLayoutsAndProcessing)
 {
     auto plugin = load();
@@ -140,24 +230,48 @@ TEST (ModuleHost, BusLayoutsAndProcessing)
         l.outputBuses.add (out);
         return l;
     };
-    EXPECT_TRUE (plugin->checkBusesLayoutSupported (layoutOf (Set::mono(), Set::stereo())));
-    EXPECT_TRUE (plugin->checkBusesLayoutSupported (layoutOf (Set::stereo(), Set::stereo())));
-    EXPECT_TRUE (plugin->checkBusesLayoutSupported (layoutOf (Set::mono(), Set::mono())));
-    EXPECT_FALSE (plugin->checkBusesLayoutSupported (layoutOf (Set::stereo(), Set::mono())));
+    struct LayoutCase { Set in, out; bool accepted; };
+    const LayoutCase layouts[] = { { Set::mono(), Set::stereo(), true },     { Set::stereo(), Set::stereo(), true },
+                                   { Set::mono(), Set::mono(), true },       { Set::stereo(), Set::mono(), false },
+                                   { Set::mono(), Set::create5point1(), false }, { Set::quadraphonic(), Set::stereo(), false } };
+    for (const auto& c : layouts)
+    {
+        const auto description = c.in.getDescription() + " > " + c.out.getDescription();
+        EXPECT_EQ (plugin->checkBusesLayoutSupported (layoutOf (c.in, c.out)), c.accepted) << description;
+        const auto before = plugin->getBusesLayout();
+        EXPECT_EQ (plugin->setBusesLayout (layoutOf (c.in, c.out)), c.accepted) << description;
+        EXPECT_TRUE (plugin->getBusesLayout() == (c.accepted ? layoutOf (c.in, c.out) : before)) << description;
+    }
 
     ASSERT_TRUE (plugin->setBusesLayout (layoutOf (Set::stereo(), Set::stereo())));
-    plugin->prepareToPlay (48000.0, 256);
-    juce::AudioBuffer<float> buffer (2, 256);
+    ASSERT_TRUE (HostKit::setPlainValue (*plugin, "pitch1", 700.0f)); // cents: both voices at work
+    ASSERT_TRUE (HostKit::setPlainValue (*plugin, "feedback2", 60.0f));
     juce::MidiBuffer midi;
-    for (int block = 0; block < 20; ++block)
-    {
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < 256; ++i)
-                buffer.setSample (ch, i, 0.25f * std::sin (0.05f * (float) (block * 256 + i)));
-        plugin->processBlock (buffer, midi);
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < 256; ++i)
-                ASSERT_TRUE (std::isfinite (buffer.getSample (ch, i)));
-    }
-    plugin->releaseResources();
+    float phase = 0.0f;
+    for (double rate : { 44100.0, 48000.0, 96000.0, 192000.0 })
+        for (int block : { 1, 7, 64, 512, 4096 })
+        {
+            plugin->setRateAndBufferSizeDetails (rate, block);
+            plugin->prepareToPlay (rate, block);
+            juce::AudioBuffer<float> buffer (2, block);
+            bool heard = false;
+            // A tenth of a second, and at least eight blocks.
+            const int blocks = std::max (8, (int) (rate * 0.1) / block);
+            for (int b = 0; b < blocks; ++b)
+            {
+                for (int i = 0; i < block; ++i, phase += 0.05f)
+                    for (int ch = 0; ch < 2; ++ch)
+                        buffer.setSample (ch, i, 0.25f * std::sin (phase));
+                plugin->processBlock (buffer, midi);
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = 0; i < block; ++i)
+                    {
+                        const float y = buffer.getSample (ch, i);
+                        ASSERT_TRUE (std::isfinite (y) && std::abs (y) <= 2.0f) << y << " at " << rate << " Hz, blocks of " << block;
+                        heard = heard || y != 0.0f;
+                    }
+            }
+            EXPECT_TRUE (heard) << rate << " Hz, blocks of " << block;
+            plugin->releaseResources();
+        }
 }

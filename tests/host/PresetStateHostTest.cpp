@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <random>
+
 // The plug-in state and the program list as a host sees them through the VST3 module.
 namespace
 {
@@ -186,4 +189,57 @@ TEST_F (PresetHost, RestoredSwitchesReadExactlyTheRestoredValue)
 
     for (const auto& c : cases)
         EXPECT_EQ (HostKit::findParameter (*instance, c.id)->getValue(), c.restored) << c.id;
+}
+
+// A project saved and opened again gives the plug-in back byte for byte: the state read after a
+// restore, into the same instance or a new one, is the state that was saved, for a fresh
+// instance, after random parameter values and after program changes.
+TEST_F (PresetHost, RestoredStateReadsBackByteForByte)
+{
+    auto instance = load();
+    ASSERT_NE (instance, nullptr);
+    std::mt19937 rng (7);
+    std::uniform_real_distribution<float> unit (0.0f, 1.0f);
+    auto* program = HostKit::findParameterByName (*instance, "Program");
+    auto randomValues = [&]
+    {
+        for (auto* parameter : instance->getParameters())
+            if (parameter != program)
+                parameter->setValue (unit (rng));
+        processOneBlock (*instance);
+    };
+    auto chooseProgram = [&] (int index)
+    {
+        instance->setCurrentProgram (index);
+        processOneBlock (*instance);
+    };
+
+    struct Case { const char* what; std::function<void()> prepare; };
+    const Case cases[] = { { "fresh", [] {} },
+                           { "random values", randomValues },
+                           { "random values again", randomValues },
+                           { "program 14", [&] { chooseProgram (14); } },
+                           { "program 3, then random values", [&] { chooseProgram (3); randomValues(); } },
+                           { "random values, then program 40", [&] { randomValues(); chooseProgram (40); } } };
+    auto textOf = [] (const juce::MemoryBlock& state) { return jsonPart (componentState (state)); };
+    for (const auto& c : cases)
+    {
+        c.prepare();
+        juce::MemoryBlock saved;
+        instance->getStateInformation (saved);
+        ASSERT_TRUE (textOf (saved).isNotEmpty()) << c.what;
+
+        randomValues(); // the restore has something to undo
+        instance->setStateInformation (saved.getData(), (int) saved.getSize());
+        juce::MemoryBlock again;
+        instance->getStateInformation (again);
+        EXPECT_TRUE (again == saved) << c.what << "\nsaved:\n" << textOf (saved) << "\nread back:\n" << textOf (again);
+
+        auto other = load();
+        ASSERT_NE (other, nullptr);
+        other->setStateInformation (saved.getData(), (int) saved.getSize());
+        juce::MemoryBlock inOther;
+        other->getStateInformation (inOther);
+        EXPECT_TRUE (inOther == saved) << c.what << " in a new instance\nsaved:\n" << textOf (saved) << "\nread back:\n" << textOf (inOther);
+    }
 }
