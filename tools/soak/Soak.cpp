@@ -3,6 +3,8 @@
 // host moves parameters at random (the plug-in's 32, "Bypass" and "Program" included),
 // favouring the ends of their ranges; every output sample must be finite and within the
 // output clip [-2, 2], and the audio thread must not touch the heap inside processBlock.
+// Meanwhile the message thread, as a host's user interface, moves parameters and reads and
+// restores the state of instances that are processing.
 //
 //   MorvalentSoak --seconds 180 --instances 4
 //   MorvalentSoak --seconds 14400 --instances 8 --seed 0x5eed      (four hours per instance)
@@ -101,6 +103,7 @@ bool parse (int argc, char** argv, Options& options, juce::String& error)
 struct Figures
 {
     long long frames = 0, blocks = 0, nonFinite = 0, outOfClip = 0, bypassChanges = 0, programChanges = 0;
+    long long uiChanges = 0, stateReads = 0, stateRestores = 0; // made on the message thread
     double audioSeconds = 0.0;
     juce::String firstFault;
 };
@@ -116,6 +119,7 @@ struct Instance
     Layout layout = layouts[2];
     double density = 1.0;
     Figures figures;
+    juce::MemoryBlock state; // the last state the message thread read
 };
 
 // A new value for a parameter: its ends and its middle often, anything in between otherwise.
@@ -214,6 +218,36 @@ void runSegment (Instance& instance, double seconds, int maxBlock)
         done += n;
     }
     instance.figures.audioSeconds += (double) total / instance.rate;
+}
+
+// What a host's user interface does while the audio runs, on the message thread: a parameter
+// moved by hand, the state read (as a project is saved) or an earlier state restored (undo,
+// or a preset of the host's own).
+void meddle (Instance& instance, std::mt19937_64& rng)
+{
+    auto& f = instance.figures;
+    switch (std::uniform_int_distribution<int> (0, 3) (rng))
+    {
+        case 0:
+        case 1:
+        {
+            const auto which = std::uniform_int_distribution<int> (0, instance.automated.size() - 1) (rng);
+            instance.automated[which]->setValueNotifyingHost (randomValue (rng));
+            ++f.uiChanges;
+            break;
+        }
+        case 2:
+            instance.plugin->getStateInformation (instance.state);
+            ++f.stateReads;
+            break;
+        default:
+            if (! instance.state.isEmpty())
+            {
+                instance.plugin->setStateInformation (instance.state.getData(), (int) instance.state.getSize());
+                ++f.stateRestores;
+            }
+            break;
+    }
 }
 
 // Gives an instance a new rate, layout and automation density; on the message thread, with
@@ -325,6 +359,7 @@ int run (const Options& options)
 
     double wall = 0.0;
     bool configured = true;
+    std::mt19937_64 messageRng (seed ^ 0x6d657373616765ull);
     for (double done = 0.0; done < options.seconds && configured; done += options.segment)
     {
         seconds = std::min (options.segment, options.seconds - done);
@@ -342,12 +377,17 @@ int run (const Options& options)
             break;
 
         // The threads process while this one runs the message loop: a host's edit-controller
-        // updates, the program changes among them, arrive there.
+        // updates, the program changes among them, arrive there, and it moves parameters and
+        // reads and restores states of instances that are processing.
         const auto start = std::chrono::steady_clock::now();
         running = (int) instances.size();
         ++segment;
         while (running > 0)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+        {
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
+            const auto which = std::uniform_int_distribution<size_t> (0, instances.size() - 1) (messageRng);
+            meddle (*instances[which], messageRng);
+        }
         wall += std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
     }
     finished = true;
@@ -371,6 +411,9 @@ int run (const Options& options)
         total.audioSeconds += f.audioSeconds;
         total.bypassChanges += f.bypassChanges;
         total.programChanges += f.programChanges;
+        total.uiChanges += f.uiChanges;
+        total.stateReads += f.stateReads;
+        total.stateRestores += f.stateRestores;
         if (firstFault.isEmpty() && f.firstFault.isNotEmpty())
             firstFault = "instance " + juce::String ((int) i + 1) + ": " + f.firstFault;
     }
@@ -379,6 +422,8 @@ int run (const Options& options)
 
     std::printf ("  audio processed     %.1f s (%lld sample frames in %lld blocks)\n", total.audioSeconds, total.frames, total.blocks);
     std::printf ("  host changes        bypass %lld times, program %lld times\n", total.bypassChanges, total.programChanges);
+    std::printf ("  message thread      %lld parameter changes, %lld state reads, %lld restores\n",
+                 total.uiChanges, total.stateReads, total.stateRestores);
     std::printf ("  not finite          %lld samples\n", total.nonFinite);
     std::printf ("  outside [-2, 2]     %lld samples\n", total.outOfClip);
     std::printf ("  heap in processBlock %lld allocations, %lld releases\n", allocations, releases);
