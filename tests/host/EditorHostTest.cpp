@@ -137,8 +137,6 @@ public:
     // Mapped top-level windows (a menu appears as one).
     std::set<Window> mappedTopLevels() const { return XTopLevels::mapped (display); }
 
-    juce::Rectangle<int> bounds (Window window) const { return XTopLevels::bounds (display, window); }
-
     Window focus() const
     {
         Window focused = None;

@@ -28,7 +28,9 @@ JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 #include <dlfcn.h>
 
 #include <cstring>
+#include <functional>
 #include <set>
+#include <vector>
 
 namespace
 {
@@ -483,6 +485,8 @@ TEST (EditorHostForeign, OpenMenusHaveTheKeyboardAndGiveItBack)
             ASSERT_NE (menu, 0u) << "no menu opened";
             ASSERT_FALSE (host.screenBounds (menu).contains (host.origin + hostsOwn));
 
+            // Off the menu, so that Space finds no item to choose.
+            host.moveTo (hostsOwn);
             host.takeKeyPresses();
             host.key (XK_space);
             pump (200);
