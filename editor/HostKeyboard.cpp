@@ -86,17 +86,42 @@ bool viewable (::Window window)
            && attributes.map_state == IsViewable;
 }
 
-// The focus is in one of this program's windows (the editor, a box, a menu) or in none: a
-// closed box leaves it nowhere, or with the box's window for a moment.
-bool withUsOrNowhere (::Window focus)
+// The window is one of this program's (the editor, a box, a menu) or lies inside one.
+bool ours (::Window window)
 {
-    if (focus == None || focus == PointerRoot || focus == rootWindow())
-        return true;
-
     for (int i = juce::ComponentPeer::getNumPeers(); --i >= 0;)
-        if (XWindowSystem::getInstance()->isParentWindowOf ((::Window) juce::ComponentPeer::getPeer (i)->getNativeHandle(), focus))
+        if (XWindowSystem::getInstance()->isParentWindowOf ((::Window) juce::ComponentPeer::getPeer (i)->getNativeHandle(), window))
             return true;
     return false;
+}
+
+// The focus is in one of this program's windows or in none: a closed box leaves it nowhere, or
+// with the box's window for a moment.
+bool withUsOrNowhere (::Window focus)
+{
+    return focus == None || focus == PointerRoot || focus == rootWindow() || ours (focus);
+}
+
+// A mouse button is held over a window of another program (or over no window): a press that
+// JUCE never hears of.
+bool pressedElsewhere()
+{
+    auto* x = X11Symbols::getInstance();
+    ::Window root = 0, under = 0;
+    int rootX = 0, rootY = 0, x0 = 0, y0 = 0;
+    unsigned int mask = 0;
+    if (x->xQueryPointer (display(), rootWindow(), &root, &under, &rootX, &rootY, &x0, &y0, &mask) == 0
+        || (mask & (Button1Mask | Button2Mask | Button3Mask)) == 0)
+        return false;
+
+    // The deepest window under the pointer: the editor lies inside the host's window.
+    for (::Window child = under; child != None;)
+    {
+        under = child;
+        if (x->xQueryPointer (display(), under, &root, &child, &rootX, &rootY, &x0, &y0, &mask) == 0)
+            break;
+    }
+    return under == None || ! ours (under);
 }
 
 // A window inside another program's window: its parent is not the root, and no window manager
@@ -218,6 +243,59 @@ void HostKeyboard::giveBack (const juce::Component& component)
         X11Symbols::getInstance()->xSetInputFocus (display(), parent, RevertToParent, CurrentTime);
 }
 
+void MenuKeyboard::menuShown (juce::Component& menuWindow)
+{
+    menuGone();
+    if (! HostKeyboard::isEmbedded (owner))
+        return;
+
+    keyboard.remember (owner);
+    menu = &menuWindow;
+    menuWindow.addComponentListener (this);
+    holdingFocus = false;
+    takeFocus (menuWindow);
+
+    // Often enough to see a short click in the host's window.
+    startTimer (20);
+}
+
+void MenuKeyboard::timerCallback()
+{
+    auto* window = menu.getComponent();
+    if (window == nullptr || ! window->isVisible())
+    {
+        menuGone();
+        return;
+    }
+
+    bool turnedAway = false;
+    {
+        // The host's windows may go at any moment, and an X error would end the host.
+        const juce::XWindowSystemUtilities::ScopedXLock lock;
+        const ScopedErrorTrap trap;
+        const auto focus = currentFocus();
+        if (holdingFocus)
+            turnedAway = ! withUsOrNowhere (focus);
+        else
+            holdingFocus = ours (focus);
+        turnedAway = turnedAway || pressedElsewhere();
+    }
+
+    // The menu goes as it does after a click outside it; its hiding gives the keyboard back
+    // (a focus moved elsewhere stays there).
+    if (turnedAway)
+        juce::PopupMenu::dismissAllActiveMenus();
+    else if (! holdingFocus)
+        takeFocus (*window);
+}
+
+void MenuKeyboard::takeFocus (juce::Component& window)
+{
+    // A window the X server has not mapped yet cannot take it: the timer tries again.
+    if (auto* peer = window.getPeer())
+        peer->grabFocus();
+}
+
 #else
 
 bool HostKeyboard::isEmbedded (const juce::Component&) { return false; }
@@ -226,6 +304,9 @@ void HostKeyboard::listenToKeys (const juce::Component&, bool) {}
 void HostKeyboard::remember (const juce::Component&) {}
 void HostKeyboard::take (juce::Component& component) { component.grabKeyboardFocus(); }
 void HostKeyboard::giveBack (const juce::Component&) {}
+void MenuKeyboard::menuShown (juce::Component&) {}
+void MenuKeyboard::timerCallback() {}
+void MenuKeyboard::takeFocus (juce::Component&) {}
 
 #endif
 
@@ -236,4 +317,36 @@ void HostKeyboard::giveBackLater (juce::Component& component)
         if (owner != nullptr)
             giveBack (*owner);
     });
+}
+
+MenuKeyboard::MenuKeyboard (juce::Component& o, HostKeyboard& k) : owner (o), keyboard (k) {}
+
+MenuKeyboard::~MenuKeyboard()
+{
+    stopTimer();
+    if (auto* m = menu.getComponent())
+        m->removeComponentListener (this);
+}
+
+void MenuKeyboard::componentVisibilityChanged (juce::Component& component)
+{
+    if (! component.isVisible())
+        menuGone();
+}
+
+void MenuKeyboard::componentBeingDeleted (juce::Component&)
+{
+    menuGone();
+}
+
+void MenuKeyboard::menuGone()
+{
+    stopTimer();
+    auto* window = menu.getComponent();
+    if (window == nullptr)
+        return;
+
+    window->removeComponentListener (this);
+    menu = nullptr;
+    keyboard.giveBack (owner);
 }

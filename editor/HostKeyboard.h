@@ -5,8 +5,9 @@
 // The keyboard of a host that shows the editor inside its own X11 window. The host keeps the
 // input focus, so that its shortcuts (Space for the transport) work after any click in the
 // editor; the editor takes it only while the user is about to type (the preset-name entry, a
-// box that answers keys) and gives it back afterwards. A window of the editor that is not
-// embedded in another program's window (a JUCE host's, the tests') is left as JUCE runs it.
+// box that answers keys, an open menu) and gives it back afterwards. A window of the editor
+// that is not embedded in another program's window (a JUCE host's, the tests') is left as JUCE
+// runs it.
 class HostKeyboard
 {
 public:
@@ -40,4 +41,35 @@ public:
 private:
     unsigned long previousFocus = 0;
     bool remembered = false;
+};
+
+// The keyboard for the pop-up menus shown from an embedded editor. JUCE's menu windows take no
+// focus: a focused window of the program hands every key to the open menu (its sub-menus
+// included), and without one the menu would hear nothing while the host has the focus. So the
+// menu's own window holds the focus while it is open, and gives it back the moment it hides or
+// goes: before a chosen item's action runs, so that what the action opens (the About window, a
+// box) may take it. The menu cannot see a press in the host's own window, nor the user moving
+// the focus elsewhere: either closes it, as it closes desktop menus.
+class MenuKeyboard final : private juce::ComponentListener,
+                           private juce::Timer
+{
+public:
+    // The component the menus are shown at, and the keyboard memory it gives back through.
+    MenuKeyboard (juce::Component& owner, HostKeyboard& keyboard);
+    ~MenuKeyboard() override;
+
+    // A menu's window has just been shown at the owner.
+    void menuShown (juce::Component& menuWindow);
+
+private:
+    void componentVisibilityChanged (juce::Component& component) override;
+    void componentBeingDeleted (juce::Component& component) override;
+    void timerCallback() override;
+    void takeFocus (juce::Component& window);
+    void menuGone();
+
+    juce::Component& owner;
+    HostKeyboard& keyboard;
+    juce::Component::SafePointer<juce::Component> menu;
+    bool holdingFocus = false;
 };

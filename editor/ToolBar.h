@@ -112,6 +112,7 @@ private:
     // The window of a menu this toolbar opened, while it is open.
     juce::Component::SafePointer<juce::Component> openMenu;
     HostKeyboard hostKeyboard;
+    MenuKeyboard menuKeyboard { *this, hostKeyboard };
 
     // While a name is entered, a press anywhere else in the editor's window ends the entry.
     // The other controls take no keyboard focus, so the entry does not lose it to them.

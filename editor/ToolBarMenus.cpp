@@ -98,5 +98,8 @@ void ToolBar::showMenu (juce::PopupMenu& menu, const juce::PopupMenu::Options& o
     // the destructor closes a menu still open.
     menu.showMenuAsync (options.withDeletionCheck (*this));
     if (auto* shown = juce::Component::getCurrentlyModalComponent(); shown != nullptr && shown->getName() == "menu")
+    {
         openMenu = shown;
+        menuKeyboard.menuShown (*shown);
+    }
 }

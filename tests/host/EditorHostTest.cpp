@@ -9,7 +9,6 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
-#include <X11/extensions/XTest.h>
 
 #include "XTopLevels.h"
 
@@ -135,30 +134,22 @@ public:
         pump (100);
     }
 
-    // A click by the server's own pointer and button: a menu reads the button's real state.
-    void realClick (juce::Point<int> screen)
-    {
-        moveTo (screen);
-        XTestFakeButtonEvent (display, 1, True, CurrentTime);
-        XSync (display, False);
-        pump (120);
-        XTestFakeButtonEvent (display, 1, False, CurrentTime);
-        XSync (display, False);
-        pump (120);
-    }
-
     // Mapped top-level windows (a menu appears as one).
     std::set<Window> mappedTopLevels() const { return XTopLevels::mapped (display); }
 
-    juce::Rectangle<int> bounds (Window window) const { return XTopLevels::bounds (display, window); }
+    Window focus() const
+    {
+        Window focused = None;
+        int revert = 0;
+        XGetInputFocus (display, &focused, &revert);
+        return focused;
+    }
 
 private:
-    Window focusWindow (Window fallback)
+    Window focusWindow (Window fallback) const
     {
-        Window focus = None;
-        int revert = 0;
-        XGetInputFocus (display, &focus, &revert);
-        return focus > PointerRoot ? focus : fallback;
+        const auto focused = focus();
+        return focused > PointerRoot ? focused : fallback;
     }
 
     // The deepest window under the pointer, and the pointer's position inside it.
@@ -358,7 +349,9 @@ TEST (EditorHost, TwoEditorsShareTheDesktopScale)
     // Resize 100 % from the first editor's main menu brings both back; the choice is saved.
     XInput input;
     ASSERT_TRUE (input.ok());
-    // The host keeps the keyboard while the menu is open: the item is clicked.
+    // The open menu has the keyboard: "100%" is chosen with it, and the host's window has the
+    // keyboard back afterwards.
+    const auto hostFocus = input.focus();
     const auto before = input.mappedTopLevels();
     input.click (toolbarPoint (one, menuButtonX, 1.25f));
     Window menu = 0;
@@ -369,15 +362,14 @@ TEST (EditorHost, TwoEditorsShareTheDesktopScale)
                 menu = w;
         return menu != 0;
     })) << "no menu opened";
-    // Rows: the "Resize" header and 75%, 100%, 125%, 150%, two separators (about 10 pixels
-    // each), then three items; "100%" is the third row.
-    const auto area = input.bounds (menu);
-    const int row = (area.getHeight() - 24) / 7;
-    input.realClick ({ area.getCentreX(), area.getY() + 2 + row * 2 + row / 2 });
+    input.key (XK_Down); // "75%" (the "Resize" header above it takes no selection)
+    input.key (XK_Down); // "100%"
+    input.key (XK_Return);
     EXPECT_TRUE (pumpUntil ([&] { return one.get()->getWidth() == editorWidth && two.get()->getWidth() == editorWidth; }))
         << one.get()->getWidth() << ", " << two.get()->getWidth();
     EXPECT_EQ (one.get()->getHeight(), editorHeight);
     EXPECT_EQ (two.get()->getHeight(), editorHeight);
+    EXPECT_EQ (input.focus(), hostFocus);
 
     // Right after the menu choice, Save as takes a name: Return saves it.
     ASSERT_TRUE (clickAndWaitForChange (input, one, saveAsButtonX, 300)) << "no name entry";

@@ -1,9 +1,10 @@
 // The editor inside a host window made with plain Xlib, as a GTK or Qt DAW has: the view is
 // attached to that window through the VST3 interfaces, and the pointer and keys come from
 // XTest as a user's hand gives them. The host must keep the keyboard after any click in the
-// editor, and the editor must have it while the user names a preset.
+// editor, and the editor must have it while the user names a preset or a menu is open.
 
 #include "HostKit.h"
+#include "PluginStateJson.h"
 #include "TestHome.h"
 
 #include <gtest/gtest.h>
@@ -27,7 +28,9 @@ JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 #include <dlfcn.h>
 
 #include <cstring>
+#include <functional>
 #include <set>
+#include <vector>
 
 namespace
 {
@@ -232,12 +235,12 @@ public:
         return focused;
     }
 
-    void click (juce::Point<int> local)
+    void click (juce::Point<int> local, int holdMilliseconds = 80)
     {
         moveTo (local);
         XTestFakeButtonEvent (display, 1, True, CurrentTime);
         XSync (display, False);
-        pump (80);
+        pump (holdMilliseconds);
         XTestFakeButtonEvent (display, 1, False, CurrentTime);
         XSync (display, False);
         pump (150);
@@ -296,7 +299,40 @@ private:
 // Places in the editor at its own size (1050 x 242): the toolbar on top, the panel at two
 // thirds below it.
 const juce::Point<int> inputKnob { 85, 79 }, voice1OffSwitch { 297, 123 }, panelBackground { 13, 224 },
-    menuButton { 1039, 12 }, saveAsButton { 482, 12 };
+    menuButton { 1039, 12 }, presetButton { 200, 12 }, saveAsButton { 482, 12 };
+
+// The plug-in loaded and its view attached to a plain Xlib host window that holds the focus.
+// The host's window reaches `strip` pixels below the editor: a place that is the host's alone.
+struct ForeignSetup
+{
+    explicit ForeignSetup (int strip = 0)
+    {
+        instance = HostKit::loadPlugin (HostKit::bundlePath(), 48000.0, 256, error);
+        if (instance == nullptr)
+            return;
+        if (! host.ok())
+        {
+            error = "no display";
+            return;
+        }
+        view = std::make_unique<ForeignView> (*instance);
+        if (view->get() == nullptr || view->get()->getSize (&size) != kResultOk)
+        {
+            error = "no view";
+            return;
+        }
+        host.open (size.getWidth(), size.getHeight() + strip);
+        if (! view->attach (host.handle()))
+            error = "the view did not attach";
+        pump (800);
+    }
+
+    juce::String error; // empty once all is in place
+    std::unique_ptr<juce::AudioPluginInstance> instance;
+    XlibHost host;
+    std::unique_ptr<ForeignView> view;
+    ViewRect size {};
+};
 
 // A window of the plug-in that appeared since `before` was taken (of the given width, if any).
 Window newWindow (const XlibHost& host, const std::set<Window>& before, int width = 0)
@@ -330,21 +366,11 @@ Window openAbout (XlibHost& host)
 TEST (EditorHostForeign, TheHostKeepsTheKeyboardAndTheNameEntryHasIt)
 {
     const TestHome::Scoped home;
-    juce::String error;
-    auto instance = HostKit::loadPlugin (HostKit::bundlePath(), 48000.0, 256, error);
-    ASSERT_NE (instance, nullptr) << error;
-    auto* off1 = HostKit::findParameter (*instance, "off1");
+    ForeignSetup setup;
+    ASSERT_TRUE (setup.error.isEmpty()) << setup.error;
+    auto& host = setup.host;
+    auto* off1 = HostKit::findParameter (*setup.instance, "off1");
     ASSERT_NE (off1, nullptr);
-
-    XlibHost host;
-    ASSERT_TRUE (host.ok());
-    ForeignView view (*instance);
-    ASSERT_NE (view.get(), nullptr);
-    ViewRect size {};
-    ASSERT_EQ (view.get()->getSize (&size), kResultOk);
-    host.open (size.getWidth(), size.getHeight());
-    ASSERT_TRUE (view.attach (host.handle()));
-    pump (800);
     ASSERT_EQ (host.focus(), host.handle());
     host.takeKeyPresses();
 
@@ -363,18 +389,8 @@ TEST (EditorHostForeign, TheHostKeepsTheKeyboardAndTheNameEntryHasIt)
     // The switch was clicked twice and no key switched it.
     EXPECT_EQ (off1->getValue(), offBefore);
 
-    // The main menu: the host keeps the focus and its keys while it is open; then its last item,
-    // "About".
-    const auto beforeMenu = host.otherMappedTopLevels();
-    host.click (menuButton);
-    const auto menu = newWindow (host, beforeMenu);
-    ASSERT_NE (menu, 0u) << "no menu opened";
-    EXPECT_EQ (host.focus(), host.handle());
-    host.key (XK_space);
-    EXPECT_TRUE (pumpUntil ([&] { return host.takeKeyPresses() > 0; }, 2000)) << "Space did not reach the host";
-    const auto menuBounds = host.screenBounds (menu);
-    host.clickOnScreen ({ menuBounds.getCentreX(), menuBounds.getBottom() - 10 });
-    const auto about = newWindow (host, beforeMenu, 440);
+    // The main menu's last item, "About".
+    const auto about = openAbout (host);
     ASSERT_NE (about, 0u) << "no About window";
 
     // The About window answers Return while it is open; closing it with its Ok button gives the
@@ -414,7 +430,114 @@ TEST (EditorHostForeign, TheHostKeepsTheKeyboardAndTheNameEntryHasIt)
     host.map();
     const auto thirdAbout = openAbout (host);
     ASSERT_NE (thirdAbout, 0u) << "no About window";
-    view.detach();
+    setup.view->detach();
     EXPECT_TRUE (pumpUntil ([&] { return host.otherMappedTopLevels().count (thirdAbout) == 0; }, 3000))
         << "the About window stayed on the screen";
+}
+
+// While a menu is open it has the keyboard, as desktop menus have: Space stays with it, Down and
+// Return choose (Right opens the "User" sub-menu), and Escape or a click in the host's own
+// window closes it with nothing chosen. However it closes, the host then has the keyboard back.
+TEST (EditorHostForeign, OpenMenusHaveTheKeyboardAndGiveItBack)
+{
+    const TestHome::Scoped home;
+    // A user preset for the "User" sub-menu.
+    ASSERT_TRUE (home.presetsFolder().createDirectory());
+    ASSERT_TRUE (home.presetsFolder().getChildFile ("Mine.preset").replaceWithText ("{\"presetName\": \"Mine\"}"));
+
+    constexpr int strip = 40;
+    ForeignSetup setup (strip);
+    ASSERT_TRUE (setup.error.isEmpty()) << setup.error;
+    auto& host = setup.host;
+    const auto currentPreset = [&] { return pluginJson (*setup.instance)["presetName"].toString(); };
+    const juce::Point<int> hostsOwn { 700, setup.size.getHeight() + strip / 2 };
+
+    const auto openMenu = [&] (juce::Point<int> button)
+    {
+        const auto before = host.otherMappedTopLevels();
+        host.click (button);
+        return newWindow (host, before);
+    };
+    const auto closes = [&] (Window menu)
+    {
+        return pumpUntil ([&] { return host.otherMappedTopLevels().count (menu) == 0; }, 3000);
+    };
+    const auto hostHasTheKeyboard = [&]
+    {
+        EXPECT_TRUE (pumpUntil ([&] { return host.focus() == host.handle(); }, 2000)) << "the host lost the focus";
+        host.takeKeyPresses();
+        host.key (XK_space);
+        EXPECT_TRUE (pumpUntil ([&] { return host.takeKeyPresses() > 0; }, 2000)) << "Space did not reach the host";
+    };
+    const auto editorWidth = [&]
+    {
+        ViewRect size {};
+        setup.view->get()->getSize (&size);
+        return size.getWidth();
+    };
+
+    for (const auto& [name, button] : { std::pair { "preset menu", presetButton }, std::pair { "main menu", menuButton } })
+    {
+        for (const bool byEscape : { true, false })
+        {
+            SCOPED_TRACE (juce::String (name) + (byEscape ? ", Escape" : ", a click in the host's window"));
+            const auto menu = openMenu (button);
+            ASSERT_NE (menu, 0u) << "no menu opened";
+            ASSERT_FALSE (host.screenBounds (menu).contains (host.origin + hostsOwn));
+
+            // Off the menu, so that Space finds no item to choose.
+            host.moveTo (hostsOwn);
+            host.takeKeyPresses();
+            host.key (XK_space);
+            pump (200);
+            EXPECT_EQ (host.takeKeyPresses(), 0) << "Space reached the host while the menu was open";
+            EXPECT_EQ (host.otherMappedTopLevels().count (menu), 1u) << "Space closed the menu";
+
+            if (byEscape)
+                host.key (XK_Escape);
+            else
+                host.click (hostsOwn, 300);
+            EXPECT_TRUE (closes (menu)) << "the menu stayed open";
+            hostHasTheKeyboard();
+        }
+    }
+    // Nothing was chosen.
+    EXPECT_EQ (currentPreset(), "default");
+    EXPECT_EQ (editorWidth(), setup.size.getWidth());
+
+    struct Choice
+    {
+        const char* what;
+        juce::Point<int> button;
+        std::vector<KeySym> keys;
+        std::function<bool()> chosen;
+    };
+    const Choice choices[] {
+        // Below "User" and the separator: "default", then the factory presets.
+        { "the first factory preset", presetButton, { XK_Down, XK_Down, XK_Down, XK_Return },
+          [&] { return currentPreset() == "Micro-pitch - '86 Sunset"; } },
+        { "the user preset", presetButton, { XK_Down, XK_Right, XK_Return }, [&] { return currentPreset() == "Mine"; } },
+        // "Resize" above "75%" takes no selection.
+        { "125%", menuButton, { XK_Down, XK_Down, XK_Down, XK_Return },
+          [&] { return std::abs (editorWidth() - juce::roundToInt (setup.size.getWidth() * 1.25)) <= 1; } },
+    };
+    for (const auto& choice : choices)
+    {
+        SCOPED_TRACE (choice.what);
+        const auto menu = openMenu (choice.button);
+        ASSERT_NE (menu, 0u) << "no menu opened";
+        for (const auto key : choice.keys)
+            host.key (key);
+        EXPECT_TRUE (pumpUntil (choice.chosen, 3000)) << "not chosen";
+        EXPECT_TRUE (closes (menu)) << "the menu stayed open";
+        hostHasTheKeyboard();
+    }
+
+    // The host takes the editor away while a menu is open (the preset button is still under
+    // the same point at 125 %): the menu goes with it and the host has the keyboard.
+    const auto menu = openMenu (presetButton);
+    ASSERT_NE (menu, 0u) << "no menu opened";
+    setup.view->detach();
+    EXPECT_TRUE (closes (menu)) << "the menu stayed open";
+    hostHasTheKeyboard();
 }

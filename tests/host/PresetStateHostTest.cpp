@@ -1,4 +1,5 @@
 #include "HostKit.h"
+#include "PluginStateJson.h"
 #include "TestHome.h"
 
 #include <gtest/gtest.h>
@@ -21,31 +22,6 @@ struct PresetHost : ::testing::Test
         return instance;
     }
 };
-
-// The hosted state is JUCE's XML with the module's component state in base64;
-// the module's part is our JSON text followed by the VST3 client's own block.
-juce::MemoryBlock componentState (const juce::MemoryBlock& hostState)
-{
-    juce::MemoryBlock component;
-    if (auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize()))
-        if (auto* child = xml->getChildByName ("IComponent"))
-            component.fromBase64Encoding (child->getAllSubText());
-    return component;
-}
-
-juce::String jsonPart (const juce::MemoryBlock& component)
-{
-    const auto text = juce::String::fromUTF8 (static_cast<const char*> (component.getData()), (int) component.getSize());
-    const auto end = text.indexOf ("\r\n}");
-    return end < 0 ? juce::String() : text.substring (0, end + 3);
-}
-
-juce::var pluginJson (juce::AudioPluginInstance& instance)
-{
-    juce::MemoryBlock state;
-    instance.getStateInformation (state);
-    return juce::JSON::parse (jsonPart (componentState (state)));
-}
 
 // Gives an instance a state whose JSON part is the given text, keeping the client's block.
 void setPluginJson (juce::AudioPluginInstance& instance, const juce::String& json)
