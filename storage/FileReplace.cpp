@@ -147,9 +147,11 @@ bool replaceContents (const juce::File& file, const void* data, size_t size)
 
     if (ok && exists)
     {
-        // Owner and group only where we may (root, or a group we belong to); the mode always.
-        if (existing.st_uid != ::geteuid() || existing.st_gid != ::getegid())
-            (void) ::fchown (fd, existing.st_uid, existing.st_gid);
+        // The owner where we may (root), else at least the group where we may (one we belong
+        // to), so that a group sharing a folder keeps sharing the file; then the mode, always.
+        if ((existing.st_uid != ::geteuid() || existing.st_gid != ::getegid())
+            && ::fchown (fd, existing.st_uid, existing.st_gid) != 0)
+            (void) ::fchown (fd, (uid_t) -1, existing.st_gid);
         ok = ::fchmod (fd, existing.st_mode & 07777) == 0;
     }
     else if (ok)

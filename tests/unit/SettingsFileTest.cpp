@@ -5,12 +5,21 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
+#include <functional>
 #include <map>
+#include <optional>
 #include <tuple>
 #include <csignal>
 #include <thread>
+#include <dirent.h>
+#include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace
@@ -46,6 +55,84 @@ protected:
     }
 
     juce::File folder, file;
+};
+
+// Every entry of a folder by name, hidden ones, links and folders included.
+juce::String entriesOf (const juce::File& f)
+{
+    juce::StringArray names;
+    if (auto* dir = ::opendir (f.getFullPathName().toRawUTF8()))
+    {
+        while (auto* e = ::readdir (dir))
+            if (std::strcmp (e->d_name, ".") != 0 && std::strcmp (e->d_name, "..") != 0)
+                names.add (juce::String::fromUTF8 (e->d_name));
+        ::closedir (dir);
+    }
+    names.sort (false);
+    return names.joinIntoString (",");
+}
+
+struct stat lstatOf (const juce::File& f)
+{
+    struct stat info {};
+    ::lstat (f.getFullPathName().toRawUTF8(), &info);
+    return info;
+}
+
+// The second user that some rows need: "nobody", whose files only root can make.
+std::optional<passwd> nobodyUser()
+{
+    const auto* user = ::getpwnam ("nobody");
+    if (::geteuid() != 0 || user == nullptr)
+        return {};
+    return *user;
+}
+constexpr const char* needsNobody = "needs root, to act as or for the user nobody";
+
+// Runs the body in a child process and gives its wait status: a save as another user, or one
+// that is killed at the moment its temporary file exists.
+int inChild (const std::function<bool()>& body)
+{
+    const pid_t pid = ::fork();
+    if (pid == 0)
+    {
+        ::prctl (PR_SET_PDEATHSIG, SIGKILL);
+        ::_exit (body() ? 0 : 1);
+    }
+    int status = -1;
+    ::waitpid (pid, &status, 0);
+    return status;
+}
+
+bool becomeUser (uid_t uid, gid_t gid, const std::vector<gid_t>& groups)
+{
+    return ::setgroups (groups.size(), groups.data()) == 0 && ::setresgid (gid, gid, gid) == 0
+           && ::setresuid (uid, uid, uid) == 0;
+}
+
+// While it lives, other users may pass through the folders above this one that keep them out
+// (the test process's own temporary folder is private).
+class PassableFolders
+{
+public:
+    explicit PassableFolders (juce::File f)
+    {
+        for (; ! f.isRoot(); f = f.getParentDirectory())
+        {
+            const auto mode = lstatOf (f).st_mode & 07777;
+            if ((mode & S_IXOTH) == 0 && ::chmod (f.getFullPathName().toRawUTF8(), mode | S_IXOTH) == 0)
+                changed.emplace_back (f, mode);
+        }
+    }
+
+    ~PassableFolders()
+    {
+        for (const auto& [f, mode] : changed)
+            ::chmod (f.getFullPathName().toRawUTF8(), mode);
+    }
+
+private:
+    std::vector<std::pair<juce::File, mode_t>> changed;
 };
 
 TEST_F (SettingsFileTest, DefaultFileFollowsTheFolderAndSuffixRules)
@@ -576,6 +663,70 @@ TEST_F (SettingsFileTest, NewContentsArePrivateUntilComplete)
         struct stat after {};
         ASSERT_EQ (::stat (file.getFullPathName().toRawUTF8(), &after), 0);
         EXPECT_EQ (after.st_mode & 07777, targetMode >= 0 ? (mode_t) targetMode : (mode_t) 0666);
+    }
+}
+
+// Saving another user's file in a folder shared without setgid: the owner is kept where the
+// saver may (root), else the group where the saver belongs to it; the mode always. So members
+// of a group keep writing each other's group-writable files.
+TEST_F (SettingsFileTest, OwnerGroupAndModeAreKeptWhereTheSaverMay)
+{
+    const auto nobody = nobodyUser();
+    if (! nobody)
+        GTEST_SKIP() << needsNobody;
+
+    const uid_t root = 0, member = nobody->pw_uid, otherMember = 65533;
+    const gid_t team = 65532, outsiders = 65531;
+    const auto shared = folder.getChildFile ("team");
+    const auto target = shared.getChildFile ("Morvalent.cfg");
+    ASSERT_TRUE (shared.createDirectory());
+    ASSERT_EQ (::chown (shared.getFullPathName().toRawUTF8(), root, team), 0);
+    ASSERT_EQ (::chmod (shared.getFullPathName().toRawUTF8(), 0775), 0);
+    const PassableFolders passable (shared);
+
+    struct Row
+    {
+        const char* what;
+        std::optional<std::tuple<uid_t, gid_t, mode_t>> file; // none: the previous row's file
+        uid_t saver;
+        std::vector<gid_t> saverGroups;
+        uid_t ownerAfter;
+        gid_t groupAfter;
+    };
+    const Row rows[] = {
+        { "root saves another user's file", std::make_tuple (member, team, 0640), root, {}, member, team },
+        { "a member of the file's group", std::make_tuple (otherMember, team, 0664), member, { team }, member, team },
+        { "the owner saves it again after them", {}, otherMember, { team }, otherMember, team },
+        { "a user outside the file's group", std::make_tuple (otherMember, outsiders, 0666), member, { team }, member, nobody->pw_gid },
+    };
+
+    mode_t mode = 0;
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        if (row.file)
+        {
+            const auto& [owner, group, fileMode] = *row.file;
+            ASSERT_TRUE (target.replaceWithText ("{}"));
+            ASSERT_EQ (::chown (target.getFullPathName().toRawUTF8(), owner, group), 0);
+            ASSERT_EQ (::chmod (target.getFullPathName().toRawUTF8(), fileMode), 0);
+            mode = fileMode;
+        }
+
+        const juce::String text ("saved by " + juce::String (row.saver));
+        const int status = inChild ([&] {
+            const gid_t primary = row.saver == member ? nobody->pw_gid : (gid_t) row.saver;
+            return (row.saver == root || becomeUser (row.saver, primary, row.saverGroups))
+                   && FileReplace::replaceContents (target, text.toRawUTF8(), text.getNumBytesAsUTF8());
+        });
+        EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0) << "the save failed";
+
+        const auto info = lstatOf (target);
+        EXPECT_EQ (target.loadFileAsString(), text);
+        EXPECT_EQ (info.st_uid, row.ownerAfter);
+        EXPECT_EQ (info.st_gid, row.groupAfter);
+        EXPECT_EQ (info.st_mode & 07777, mode);
+        EXPECT_EQ (entriesOf (shared), "Morvalent.cfg");
     }
 }
 
