@@ -1,10 +1,14 @@
 #include "FileReplace.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,7 +17,7 @@ namespace FileReplace
 {
 namespace
 {
-constexpr int maxLinkHops = 40; // as the kernel allows
+constexpr int maxLinks = 40; // the kernel follows as many in one lookup, and refuses the next
 
 // The process's umask, read without changing it (umask() would change it for every thread
 // for a moment); as strict as can be when it cannot be read.
@@ -31,6 +35,155 @@ mode_t currentUmask()
     std::fclose (status);
     return (mode_t) (mask & 0777);
 }
+
+class Descriptor
+{
+public:
+    Descriptor() noexcept = default;
+    explicit Descriptor (int d) noexcept : fd (d) {}
+    Descriptor (Descriptor&& other) noexcept : fd (std::exchange (other.fd, -1)) {}
+    Descriptor& operator= (Descriptor&& other) noexcept
+    {
+        std::swap (fd, other.fd);
+        return *this;
+    }
+    ~Descriptor()
+    {
+        if (fd >= 0)
+            ::close (fd);
+    }
+
+    int get() const noexcept { return fd; }
+    bool isOpen() const noexcept { return fd >= 0; }
+
+private:
+    int fd = -1;
+};
+
+// Where a path leads: its real folder and the name in it.
+struct Place
+{
+    Descriptor folder;
+    std::string folderPath;
+    std::string name;
+
+    std::string pathOf (const std::string& entry) const { return (folderPath == "/" ? "" : folderPath) + "/" + entry; }
+};
+
+// Puts a path's components on the stack of those still to walk, the first on top. A trailing
+// slash names a folder, as a trailing "." does.
+void pushComponents (std::vector<std::string>& pending, const std::string& path)
+{
+    std::vector<std::string> parts;
+    for (size_t start = 0; start < path.size();)
+    {
+        const auto end = std::min (path.find ('/', start), path.size());
+        if (end > start)
+            parts.push_back (path.substr (start, end - start));
+        start = end + 1;
+    }
+    if (! path.empty() && path.back() == '/')
+        parts.emplace_back (".");
+    pending.insert (pending.end(), parts.rbegin(), parts.rend());
+}
+
+Descriptor openRoot()
+{
+    return Descriptor (::open ("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+}
+
+// The kernel's rule for links in folders that every user may write to and that are sticky
+// (/tmp): anyone could have planted the link there, so it is followed only when it belongs to
+// the folder's owner or to us. Kept whatever fs.protected_symlinks says, and for every link on
+// the way (the kernel judges only the last one): another user's link to a folder there leads a
+// save just as far astray.
+bool mayFollow (int folder, const struct stat& link)
+{
+    struct stat info {};
+    if (::fstat (folder, &info) != 0)
+        return false;
+    const bool shared = (info.st_mode & S_ISVTX) != 0 && (info.st_mode & S_IWOTH) != 0;
+    return ! shared || link.st_uid == info.st_uid || link.st_uid == ::geteuid();
+}
+
+// The kernel's walk, one component at a time by descriptor: ".." goes up from where a folder
+// really is (it may have been reached through a link), and the links of the folders on the
+// way count towards the limit.
+std::optional<Place> resolve (const juce::File& file)
+{
+    const auto path = file.getFullPathName().toStdString();
+    if (path.empty() || path[0] != '/')
+        return {};
+
+    Place place { openRoot(), "/", {} };
+    std::vector<std::string> pending;
+    pushComponents (pending, path);
+    int links = 0;
+
+    while (place.folder.isOpen() && ! pending.empty())
+    {
+        const auto name = std::move (pending.back());
+        pending.pop_back();
+        const bool last = pending.empty();
+
+        if (name == "." || name == "..")
+        {
+            if (last)
+                return {}; // names a folder
+            if (name == "..")
+            {
+                place.folder = Descriptor (::openat (place.folder.get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
+                place.folderPath = place.folderPath.substr (0, std::max<size_t> (1, place.folderPath.find_last_of ('/')));
+            }
+            continue;
+        }
+
+        Descriptor entry (::openat (place.folder.get(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        if (! entry.isOpen())
+        {
+            if (errno != ENOENT || ! last)
+                return {}; // a folder on the way is missing or closed to us
+            place.name = name; // a new file
+            return std::optional<Place> (std::move (place));
+        }
+
+        struct stat info {};
+        if (::fstat (entry.get(), &info) != 0)
+            return {};
+
+        if (S_ISLNK (info.st_mode))
+        {
+            if (++links > maxLinks || ! mayFollow (place.folder.get(), info))
+                return {};
+
+            char target[PATH_MAX];
+            const auto length = ::readlinkat (entry.get(), "", target, sizeof (target));
+            if (length <= 0 || length >= (ssize_t) sizeof (target))
+                return {};
+            const std::string linked (target, (size_t) length);
+            if (linked[0] == '/')
+            {
+                place.folder = openRoot();
+                place.folderPath = "/";
+            }
+            pushComponents (pending, linked);
+            continue;
+        }
+
+        if (last)
+        {
+            place.name = name;
+            return std::optional<Place> (std::move (place));
+        }
+        if (! S_ISDIR (info.st_mode))
+            return {};
+        place.folderPath = place.pathOf (name);
+        place.folder = std::move (entry);
+    }
+
+    return {};
+}
+
 } // namespace
 
 bool writeAll (int fd, const void* data, size_t size)
@@ -53,43 +206,8 @@ std::function<void (const juce::File&)> onTemporaryFileCreated;
 
 juce::File resolveLinks (const juce::File& file)
 {
-    // Plain strings throughout: juce::File drops "dir/.." by text, while the kernel goes up
-    // from wherever dir really is (it may itself be a link).
-    std::string path = file.getFullPathName().toStdString();
-
-    for (int hop = 0; hop < maxLinkHops; ++hop)
-    {
-        // The folder part as the kernel sees it, then the last component.
-        const auto slash = path.find_last_of ('/');
-        if (slash == std::string::npos)
-            return {};
-        const auto name = path.substr (slash + 1);
-        if (name.empty() || name == "." || name == "..")
-            return {}; // names a folder
-
-        char folder[PATH_MAX];
-        if (::realpath (slash == 0 ? "/" : path.substr (0, slash).c_str(), folder) == nullptr)
-            return {};
-
-        const std::string realFolder (folder);
-        const auto inFolder = [&] (const std::string& n) { return (realFolder == "/" ? "" : realFolder) + "/" + n; };
-        path = inFolder (name);
-
-        struct stat info {};
-        if (::lstat (path.c_str(), &info) != 0 || ! S_ISLNK (info.st_mode))
-            return juce::File (juce::String::fromUTF8 (path.c_str()));
-
-        char target[PATH_MAX];
-        const auto length = ::readlink (path.c_str(), target, sizeof (target) - 1);
-        if (length <= 0)
-            return {};
-
-        // A relative target starts from the link's real folder.
-        const std::string linked (target, (size_t) length);
-        path = linked[0] == '/' ? linked : inFolder (linked);
-    }
-
-    return {};
+    const auto place = resolve (file);
+    return place ? juce::File (juce::String::fromUTF8 (place->pathOf (place->name).c_str())) : juce::File();
 }
 
 bool entryExists (const juce::File& file)

@@ -666,6 +666,109 @@ TEST_F (SettingsFileTest, NewContentsArePrivateUntilComplete)
     }
 }
 
+// The kernel follows at most 40 links in one lookup, those of the folders on the way included:
+// a chain it opens is saved through, one it refuses (ELOOP) is refused.
+TEST_F (SettingsFileTest, LinkChainsEndWhereTheKernelsDo)
+{
+    const auto real = folder.getChildFile ("real");
+    const auto linked = folder.getChildFile ("linked");
+    const std::tuple<int, bool, bool> rows[] = { // links in the chain, reached through a linked folder, opens
+        { 40, false, true }, { 41, false, false }, { 39, true, true }, { 40, true, false },
+    };
+
+    for (const auto& [chain, throughLinkedFolder, opens] : rows)
+    {
+        SCOPED_TRACE (juce::String (chain) + (throughLinkedFolder ? " through a linked folder" : ""));
+        real.deleteRecursively (false);
+        linked.deleteFile();
+        ASSERT_TRUE (real.createDirectory());
+        ASSERT_TRUE (real.getChildFile ("target.cfg").replaceWithText ("{}"));
+        for (int i = 1; i <= chain; ++i)
+        {
+            const auto next = i < chain ? "link" + juce::String (i + 1) : juce::String ("target.cfg");
+            ASSERT_EQ (::symlink (next.toRawUTF8(), real.getChildFile ("link" + juce::String (i)).getFullPathName().toRawUTF8()), 0);
+        }
+        ASSERT_EQ (::symlink ("real", linked.getFullPathName().toRawUTF8()), 0);
+
+        const auto path = (throughLinkedFolder ? linked : real).getChildFile ("link1");
+        const int fd = ::open (path.getFullPathName().toRawUTF8(), O_RDONLY);
+        EXPECT_EQ (fd >= 0, opens) << "the kernel";
+        if (fd >= 0)
+            ::close (fd);
+
+        EXPECT_EQ (FileReplace::resolveLinks (path) != juce::File(), opens);
+        EXPECT_EQ (FileReplace::replaceContents (path, "saved", 5), opens);
+        EXPECT_EQ (real.getChildFile ("target.cfg").loadFileAsString(), opens ? "saved" : "{}");
+    }
+}
+
+// In a folder that every user may write to and that is sticky (/tmp), another user may plant a
+// link where a file is to be saved. As the kernel does for such folders (where its switch is
+// on), a link there is followed only when it belongs to the folder's owner or to the user who
+// saves; otherwise the save fails and writes nothing (root's private file stays as it was).
+// Every link on the way is judged so, a linked folder's too.
+TEST_F (SettingsFileTest, LinksInSharedStickyFoldersAreFollowedOnlyWhenTrusted)
+{
+    const auto nobody = nobodyUser();
+    if (! nobody)
+        GTEST_SKIP() << needsNobody;
+
+    const uid_t me = ::geteuid(), other = nobody->pw_uid;
+    const auto shared = folder.getChildFile ("shared");
+    const auto secret = folder.getChildFile ("secret");
+    const auto inner = folder.getChildFile ("inner");
+
+    struct Row
+    {
+        const char* what;
+        mode_t folderMode;
+        uid_t folderOwner, linkOwner;
+        bool linkedFolder; // the planted link is a folder on the way
+        bool followed;
+    };
+    const Row rows[] = {
+        { "another user's link", 01777, me, other, false, false },
+        { "another user's linked folder", 01777, me, other, true, false },
+        { "the folder owner's link", 01777, other, other, false, true },
+        { "the saving user's link", 01777, other, me, false, true },
+        { "a folder that is not sticky", 0777, me, other, false, true },
+        { "a folder that others cannot write to", 01775, me, other, false, true },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        shared.deleteRecursively (false);
+        inner.deleteRecursively (false);
+        ASSERT_TRUE (shared.createDirectory() && inner.createDirectory());
+        ASSERT_TRUE (secret.replaceWithText ("secret"));
+        ASSERT_EQ (::chmod (secret.getFullPathName().toRawUTF8(), 0600), 0);
+
+        // shared/Morvalent.cfg -> secret, or shared/dir -> inner with inner/Morvalent.cfg -> secret.
+        const auto planted = shared.getChildFile (row.linkedFolder ? "dir" : "Morvalent.cfg");
+        const auto plantedTarget = row.linkedFolder ? inner : secret;
+        ASSERT_EQ (::symlink (plantedTarget.getFullPathName().toRawUTF8(), planted.getFullPathName().toRawUTF8()), 0);
+        ASSERT_EQ (::lchown (planted.getFullPathName().toRawUTF8(), row.linkOwner, (gid_t) -1), 0);
+        if (row.linkedFolder)
+        {
+            ASSERT_EQ (::symlink (secret.getFullPathName().toRawUTF8(),
+                                  inner.getChildFile ("Morvalent.cfg").getFullPathName().toRawUTF8()), 0);
+        }
+        ASSERT_EQ (::chown (shared.getFullPathName().toRawUTF8(), row.folderOwner, (gid_t) -1), 0);
+        ASSERT_EQ (::chmod (shared.getFullPathName().toRawUTF8(), row.folderMode), 0);
+
+        SettingsFile s (shared.getChildFile (row.linkedFolder ? "dir/Morvalent.cfg" : "Morvalent.cfg"), options());
+        s.setValue ("Scale", "2");
+        EXPECT_EQ (s.save(), row.followed);
+        s.setNeedsToBeSaved (false);
+
+        EXPECT_EQ (secret.loadFileAsString(), row.followed ? "{\r\n  \"Scale\": \"2\"\r\n}" : "secret");
+        EXPECT_EQ (entriesOf (shared), planted.getFileName());
+        EXPECT_TRUE (S_ISLNK (lstatOf (planted).st_mode));
+        EXPECT_EQ (lstatOf (secret).st_mode & 07777, 0600u);
+    }
+}
+
 // Saving another user's file in a folder shared without setgid: the owner is kept where the
 // saver may (root), else the group where the saver belongs to it; the mode always. So members
 // of a group keep writing each other's group-writable files.
