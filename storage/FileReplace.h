@@ -23,11 +23,18 @@ juce::File resolveLinks (const juce::File& file);
 
 // Replaces the file's contents with these bytes as above; false (and the file untouched) when
 // the target is read-only, is not a regular file, its links cannot be followed (as above), or
-// anything fails on the way. The new bytes are readable by nobody else until they are complete.
+// anything fails on the way. The new bytes are readable by nobody else until they are complete,
+// and no temporary file outlives the save: a failed save removes its own, a killed one leaves
+// none where the file system has unnamed files, and otherwise the next save of the same file
+// removes what a killed one of ours left.
 bool replaceContents (const juce::File& file, const void* data, size_t size);
 
-// For tests: called with the temporary file as soon as it exists, before anything is written.
+// For tests: called with the temporary file as soon as it exists, before anything is written
+// (an unnamed one as its /proc/self/fd entry).
 extern std::function<void (const juce::File&)> onTemporaryFileCreated;
+
+// For tests: false makes saves use named temporary files, as on file systems without unnamed ones.
+extern bool useUnnamedTemporaryFiles;
 
 // Whether anything at all has this name: a file, a folder, or a symbolic link, a dangling or
 // looping one included.

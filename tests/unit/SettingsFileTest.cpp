@@ -110,6 +110,63 @@ bool becomeUser (uid_t uid, gid_t gid, const std::vector<gid_t>& groups)
            && ::setresuid (uid, uid, uid) == 0;
 }
 
+// A save in another process of this user, held from the moment its temporary file exists
+// until it is let go.
+class HeldSave
+{
+public:
+    HeldSave (const juce::File& file, const char* text, bool namedTemporary)
+    {
+        int ready[2], go[2];
+        if (::pipe (ready) != 0 || ::pipe (go) != 0)
+            return;
+
+        pid = ::fork();
+        if (pid == 0)
+        {
+            ::prctl (PR_SET_PDEATHSIG, SIGKILL);
+            ::close (ready[0]);
+            ::close (go[1]);
+            FileReplace::useUnnamedTemporaryFiles = ! namedTemporary;
+            FileReplace::onTemporaryFileCreated = [&] (const juce::File&)
+            {
+                char c = 1;
+                (void) ::write (ready[1], &c, 1);
+                (void) ::read (go[0], &c, 1);
+            };
+            ::_exit (FileReplace::replaceContents (file, text, std::strlen (text)) ? 0 : 1);
+        }
+
+        ::close (ready[1]);
+        ::close (go[0]);
+        char c = 0;
+        held = pid > 0 && ::read (ready[0], &c, 1) == 1;
+        ::close (ready[0]);
+        release = go[1];
+    }
+
+    ~HeldSave() { (void) finish(); }
+
+    bool isHeld() const noexcept { return held; }
+
+    // Lets the save go on; whether it succeeded.
+    bool finish()
+    {
+        if (pid <= 0)
+            return false;
+        ::close (release);
+        int status = -1;
+        ::waitpid (pid, &status, 0);
+        pid = -1;
+        return WIFEXITED (status) && WEXITSTATUS (status) == 0;
+    }
+
+private:
+    pid_t pid = -1;
+    int release = -1;
+    bool held = false;
+};
+
 // While it lives, other users may pass through the folders above this one that keep them out
 // (the test process's own temporary folder is private).
 class PassableFolders
@@ -831,6 +888,154 @@ TEST_F (SettingsFileTest, OwnerGroupAndModeAreKeptWhereTheSaverMay)
         EXPECT_EQ (info.st_mode & 07777, mode);
         EXPECT_EQ (entriesOf (shared), "Morvalent.cfg");
     }
+}
+
+// A save's temporary file never outlives it: not when the process is killed while writing
+// (with a named temporary file, the next save of the file removes it), and not when the
+// folder is moved away during the save: the save then ends in the folder it began in, and
+// one that fails there removes its temporary file from there.
+TEST_F (SettingsFileTest, NoTemporaryFileOutlivesItsSave)
+{
+    const auto inside = folder.getChildFile ("settings");
+    const auto target = inside.getChildFile ("Morvalent.cfg");
+    const auto moved = folder.getChildFile ("moved");
+    struct Restore
+    {
+        ~Restore()
+        {
+            FileReplace::useUnnamedTemporaryFiles = true;
+            FileReplace::onTemporaryFileCreated = nullptr;
+        }
+    } restore;
+
+    enum class During { killed, folderMoved, folderMovedAndFileAFolder };
+    const std::tuple<const char*, During, bool, const char*> rows[] = { // what, saved, what is left
+        { "killed", During::killed, false, "settings/,settings/Morvalent.cfg=old" },
+        { "folder moved away", During::folderMoved, true, "moved/,moved/Morvalent.cfg=new,settings/" },
+        { "folder moved away, file made a folder", During::folderMovedAndFileAFolder, false,
+          "moved/,moved/Morvalent.cfg/,settings/" },
+    };
+
+    // Every entry below the test folder: a folder with "/", a file with its contents.
+    auto tree = [&]
+    {
+        juce::StringArray found;
+        for (const auto& f : folder.findChildFiles (juce::File::findFilesAndDirectories, true, "*",
+                                                    juce::File::FollowSymlinks::no))
+            found.add (f.getRelativePathFrom (folder) + (f.isDirectory() ? "/" : "=" + f.loadFileAsString()));
+        found.sort (false);
+        return found.joinIntoString (",");
+    };
+
+    for (const bool named : { false, true })
+    {
+        for (const auto& [what, during, saved, left] : rows)
+        {
+            SCOPED_TRACE (juce::String (what) + (named ? ", named temporary file" : ""));
+            inside.deleteRecursively (false);
+            moved.deleteRecursively (false);
+            ASSERT_TRUE (inside.createDirectory() && target.replaceWithText ("old"));
+            FileReplace::useUnnamedTemporaryFiles = ! named;
+            FileReplace::onTemporaryFileCreated = [&, during = during] (const juce::File&)
+            {
+                if (during == During::killed)
+                    ::raise (SIGKILL);
+                ASSERT_TRUE (inside.moveFileTo (moved) && inside.createDirectory());
+                const auto movedTarget = moved.getChildFile ("Morvalent.cfg");
+                if (during == During::folderMovedAndFileAFolder)
+                {
+                    ASSERT_TRUE (movedTarget.deleteFile() && movedTarget.createDirectory());
+                }
+            };
+
+            if (during == During::killed)
+            {
+                EXPECT_TRUE (WIFSIGNALED (inChild ([&] { return FileReplace::replaceContents (target, "new", 3); })));
+
+                // A named temporary file stays until the next save of the file, which removes it.
+                FileReplace::onTemporaryFileCreated = nullptr;
+                EXPECT_EQ (inside.getNumberOfChildFiles (juce::File::findFiles), named ? 2 : 1);
+                ASSERT_TRUE (FileReplace::replaceContents (target, "old", 3));
+            }
+            else
+            {
+                EXPECT_EQ (FileReplace::replaceContents (target, "new", 3), saved);
+            }
+            EXPECT_EQ (tree(), juce::String (left));
+        }
+    }
+}
+
+// The next save removes this user's temporary files of that file's name that no process is
+// writing any more, and nothing else: not another process's that is still being written, not
+// another user's, not those of other names, and no link or folder that looks like one.
+TEST_F (SettingsFileTest, OnlyAbandonedTemporaryFilesOfThisUserAndNameAreRemoved)
+{
+    const auto nobody = nobodyUser();
+    file.replaceWithText ("{}");
+
+    // Another process of ours is writing its temporary file (a named one) meanwhile.
+    HeldSave other (file, "other", true);
+    ASSERT_TRUE (other.isHeld());
+    juce::StringArray kept;
+    kept.addTokens (entriesOf (folder), ",", {});
+    ASSERT_EQ (kept.size(), 2);
+    const auto othersTemporary = kept[kept.indexOf ("Morvalent.cfg") == 0 ? 1 : 0];
+
+    enum class Kind { ours, link, directory, othersFile };
+    const std::tuple<const char*, Kind, bool> rows[] = { // name, what, removed
+        { ".Morvalent.cfg.0123456789abcdef.tmp", Kind::ours, true },
+        { ".Morvalent.cfg.5.tmp", Kind::ours, true },
+        { ".Morvalent.cfg.0123456789abcdef0.tmp", Kind::ours, false },
+        { ".Morvalent.cfg.xyz.tmp", Kind::ours, false },
+        { "Morvalent.cfg.0123.tmp", Kind::ours, false },
+        { ".Other.cfg.0123.tmp", Kind::ours, false },
+        { ".Morvalent.cfg.abcd.tmp", Kind::link, false },
+        { ".Morvalent.cfg.abce.tmp", Kind::directory, false },
+        { ".Morvalent.cfg.abcf.tmp", Kind::othersFile, false },
+    };
+    kept.add ("linked.txt");
+    ASSERT_TRUE (folder.getChildFile ("linked.txt").replaceWithText ("mine"));
+    for (const auto& [name, kind, removed] : rows)
+    {
+        const auto f = folder.getChildFile (name);
+        if (kind == Kind::othersFile && ! nobody)
+            continue;
+        if (kind == Kind::link)
+        {
+            ASSERT_EQ (::symlink ("linked.txt", f.getFullPathName().toRawUTF8()), 0);
+        }
+        else if (kind == Kind::directory)
+        {
+            ASSERT_TRUE (f.createDirectory());
+        }
+        else
+        {
+            ASSERT_TRUE (f.replaceWithText ("left"));
+        }
+        if (kind == Kind::othersFile)
+        {
+            ASSERT_EQ (::chown (f.getFullPathName().toRawUTF8(), nobody->pw_uid, nobody->pw_gid), 0);
+        }
+        if (! removed)
+            kept.add (name);
+    }
+
+    SettingsFile s (file, options());
+    s.setValue ("Scale", "2");
+    EXPECT_TRUE (s.save());
+    kept.sort (false);
+    EXPECT_EQ (entriesOf (folder), kept.joinIntoString (","));
+    EXPECT_EQ (folder.getChildFile ("linked.txt").loadFileAsString(), "mine");
+
+    // The other save then completes as usual.
+    EXPECT_TRUE (other.finish());
+    EXPECT_EQ (file.loadFileAsString(), "other");
+    kept.removeString (othersTemporary);
+    EXPECT_EQ (entriesOf (folder), kept.joinIntoString (","));
+
+    if (! nobody)
+        GTEST_SKIP() << "another user's temporary file: " << needsNobody;
 }
 
 // Files that a user, another program or a broken disk may leave: none may crash the reader,
