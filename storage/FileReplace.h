@@ -14,17 +14,27 @@ namespace FileReplace
 
 // Follows symbolic links to the file they finally name (which need not exist yet), as the
 // kernel does: the folders on the way through their real places, so that ".." in a link goes
-// up from where the link really lies. Returns the empty file for a loop, a chain too long to
-// follow or a folder on the way that does not exist.
+// up from where the link really lies, and no more than 40 links in all. Returns the empty file
+// for a loop, a longer chain, a folder on the way that does not exist, or a link that another
+// user may have planted: one in a sticky folder that others may write to (/tmp) that belongs
+// neither to the folder's owner nor to us, which the kernel refuses too where its
+// fs.protected_symlinks is on.
 juce::File resolveLinks (const juce::File& file);
 
 // Replaces the file's contents with these bytes as above; false (and the file untouched) when
-// the target is read-only, is not a regular file, or anything fails on the way. The new bytes
-// are readable by nobody else until they are complete.
+// the target is read-only, is not a regular file, its links cannot be followed (as above), or
+// anything fails on the way. The new bytes are readable by nobody else until they are complete,
+// and no temporary file outlives the save: a failed save removes its own, a killed one leaves
+// none where the file system has unnamed files, and otherwise the next save of the same file
+// removes what a killed one of ours left.
 bool replaceContents (const juce::File& file, const void* data, size_t size);
 
-// For tests: called with the temporary file as soon as it exists, before anything is written.
+// For tests: called with the temporary file as soon as it exists, before anything is written
+// (an unnamed one as its /proc/self/fd entry).
 extern std::function<void (const juce::File&)> onTemporaryFileCreated;
+
+// For tests: false makes saves use named temporary files, as on file systems without unnamed ones.
+extern bool useUnnamedTemporaryFiles;
 
 // Whether anything at all has this name: a file, a folder, or a symbolic link, a dangling or
 // looping one included.

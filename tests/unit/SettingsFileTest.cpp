@@ -5,12 +5,21 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
+#include <functional>
 #include <map>
+#include <optional>
 #include <tuple>
 #include <csignal>
 #include <thread>
+#include <dirent.h>
+#include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace
@@ -46,6 +55,141 @@ protected:
     }
 
     juce::File folder, file;
+};
+
+// Every entry of a folder by name, hidden ones, links and folders included.
+juce::String entriesOf (const juce::File& f)
+{
+    juce::StringArray names;
+    if (auto* dir = ::opendir (f.getFullPathName().toRawUTF8()))
+    {
+        while (auto* e = ::readdir (dir))
+            if (std::strcmp (e->d_name, ".") != 0 && std::strcmp (e->d_name, "..") != 0)
+                names.add (juce::String::fromUTF8 (e->d_name));
+        ::closedir (dir);
+    }
+    names.sort (false);
+    return names.joinIntoString (",");
+}
+
+struct stat lstatOf (const juce::File& f)
+{
+    struct stat info {};
+    ::lstat (f.getFullPathName().toRawUTF8(), &info);
+    return info;
+}
+
+// The second user that some rows need: "nobody", whose files only root can make.
+std::optional<passwd> nobodyUser()
+{
+    const auto* user = ::getpwnam ("nobody");
+    if (::geteuid() != 0 || user == nullptr)
+        return {};
+    return *user;
+}
+constexpr const char* needsNobody = "needs root, to act as or for the user nobody";
+
+// Runs the body in a child process and gives its wait status: a save as another user, or one
+// that is killed at the moment its temporary file exists.
+int inChild (const std::function<bool()>& body)
+{
+    const pid_t pid = ::fork();
+    if (pid == 0)
+    {
+        ::prctl (PR_SET_PDEATHSIG, SIGKILL);
+        ::_exit (body() ? 0 : 1);
+    }
+    int status = -1;
+    ::waitpid (pid, &status, 0);
+    return status;
+}
+
+bool becomeUser (uid_t uid, gid_t gid, const std::vector<gid_t>& groups)
+{
+    return ::setgroups (groups.size(), groups.data()) == 0 && ::setresgid (gid, gid, gid) == 0
+           && ::setresuid (uid, uid, uid) == 0;
+}
+
+// A save in another process of this user, held from the moment its temporary file exists
+// until it is let go.
+class HeldSave
+{
+public:
+    HeldSave (const juce::File& file, const char* text, bool namedTemporary)
+    {
+        int ready[2], go[2];
+        if (::pipe (ready) != 0 || ::pipe (go) != 0)
+            return;
+
+        pid = ::fork();
+        if (pid == 0)
+        {
+            ::prctl (PR_SET_PDEATHSIG, SIGKILL);
+            ::close (ready[0]);
+            ::close (go[1]);
+            FileReplace::useUnnamedTemporaryFiles = ! namedTemporary;
+            FileReplace::onTemporaryFileCreated = [&] (const juce::File&)
+            {
+                char c = 1;
+                (void) ::write (ready[1], &c, 1);
+                (void) ::read (go[0], &c, 1);
+            };
+            ::_exit (FileReplace::replaceContents (file, text, std::strlen (text)) ? 0 : 1);
+        }
+
+        ::close (ready[1]);
+        ::close (go[0]);
+        char c = 0;
+        held = pid > 0 && ::read (ready[0], &c, 1) == 1;
+        ::close (ready[0]);
+        release = go[1];
+    }
+
+    ~HeldSave() { (void) finish(); }
+
+    bool isHeld() const noexcept { return held; }
+
+    // Lets the save go on; whether it succeeded.
+    bool finish()
+    {
+        if (pid <= 0)
+            return false;
+        ::close (release);
+        int status = -1;
+        ::waitpid (pid, &status, 0);
+        pid = -1;
+        return WIFEXITED (status) && WEXITSTATUS (status) == 0;
+    }
+
+private:
+    pid_t pid = -1;
+    int release = -1;
+    bool held = false;
+};
+
+// While it lives, other users may pass through the folders above this one that keep them out
+// (the test process's own temporary folder is private).
+class PassableFolders
+{
+public:
+    explicit PassableFolders (juce::File f)
+    {
+        for (; ! f.isRoot(); f = f.getParentDirectory())
+        {
+            const auto mode = lstatOf (f).st_mode & 07777;
+            if ((mode & S_IXOTH) == 0 && ::chmod (f.getFullPathName().toRawUTF8(), mode | S_IXOTH) == 0)
+                changed.emplace_back (f, mode);
+        }
+    }
+
+    ~PassableFolders()
+    {
+        for (const auto& [f, mode] : changed)
+            ::chmod (f.getFullPathName().toRawUTF8(), mode);
+    }
+
+private:
+    std::vector<std::pair<juce::File, mode_t>> changed;
 };
 
 TEST_F (SettingsFileTest, DefaultFileFollowsTheFolderAndSuffixRules)
@@ -577,6 +721,321 @@ TEST_F (SettingsFileTest, NewContentsArePrivateUntilComplete)
         ASSERT_EQ (::stat (file.getFullPathName().toRawUTF8(), &after), 0);
         EXPECT_EQ (after.st_mode & 07777, targetMode >= 0 ? (mode_t) targetMode : (mode_t) 0666);
     }
+}
+
+// The kernel follows at most 40 links in one lookup, those of the folders on the way included:
+// a chain it opens is saved through, one it refuses (ELOOP) is refused.
+TEST_F (SettingsFileTest, LinkChainsEndWhereTheKernelsDo)
+{
+    const auto real = folder.getChildFile ("real");
+    const auto linked = folder.getChildFile ("linked");
+    const std::tuple<int, bool, bool> rows[] = { // links in the chain, reached through a linked folder, opens
+        { 40, false, true }, { 41, false, false }, { 39, true, true }, { 40, true, false },
+    };
+
+    for (const auto& [chain, throughLinkedFolder, opens] : rows)
+    {
+        SCOPED_TRACE (juce::String (chain) + (throughLinkedFolder ? " through a linked folder" : ""));
+        real.deleteRecursively (false);
+        linked.deleteFile();
+        ASSERT_TRUE (real.createDirectory());
+        ASSERT_TRUE (real.getChildFile ("target.cfg").replaceWithText ("{}"));
+        for (int i = 1; i <= chain; ++i)
+        {
+            const auto next = i < chain ? "link" + juce::String (i + 1) : juce::String ("target.cfg");
+            ASSERT_EQ (::symlink (next.toRawUTF8(), real.getChildFile ("link" + juce::String (i)).getFullPathName().toRawUTF8()), 0);
+        }
+        ASSERT_EQ (::symlink ("real", linked.getFullPathName().toRawUTF8()), 0);
+
+        const auto path = (throughLinkedFolder ? linked : real).getChildFile ("link1");
+        const int fd = ::open (path.getFullPathName().toRawUTF8(), O_RDONLY);
+        EXPECT_EQ (fd >= 0, opens) << "the kernel";
+        if (fd >= 0)
+            ::close (fd);
+
+        EXPECT_EQ (FileReplace::resolveLinks (path) != juce::File(), opens);
+        EXPECT_EQ (FileReplace::replaceContents (path, "saved", 5), opens);
+        EXPECT_EQ (real.getChildFile ("target.cfg").loadFileAsString(), opens ? "saved" : "{}");
+    }
+}
+
+// In a folder that every user may write to and that is sticky (/tmp), another user may plant a
+// link where a file is to be saved. As the kernel does for such folders (where its switch is
+// on), a link there is followed only when it belongs to the folder's owner or to the user who
+// saves; otherwise the save fails and writes nothing (root's private file stays as it was).
+// Every link on the way is judged so, a linked folder's too.
+TEST_F (SettingsFileTest, LinksInSharedStickyFoldersAreFollowedOnlyWhenTrusted)
+{
+    const auto nobody = nobodyUser();
+    if (! nobody)
+        GTEST_SKIP() << needsNobody;
+
+    const uid_t me = ::geteuid(), other = nobody->pw_uid;
+    const auto shared = folder.getChildFile ("shared");
+    const auto secret = folder.getChildFile ("secret");
+    const auto inner = folder.getChildFile ("inner");
+
+    struct Row
+    {
+        const char* what;
+        mode_t folderMode;
+        uid_t folderOwner, linkOwner;
+        bool linkedFolder; // the planted link is a folder on the way
+        bool followed;
+    };
+    const Row rows[] = {
+        { "another user's link", 01777, me, other, false, false },
+        { "another user's linked folder", 01777, me, other, true, false },
+        { "the folder owner's link", 01777, other, other, false, true },
+        { "the saving user's link", 01777, other, me, false, true },
+        { "a folder that is not sticky", 0777, me, other, false, true },
+        { "a folder that others cannot write to", 01775, me, other, false, true },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        shared.deleteRecursively (false);
+        inner.deleteRecursively (false);
+        ASSERT_TRUE (shared.createDirectory() && inner.createDirectory());
+        ASSERT_TRUE (secret.replaceWithText ("secret"));
+        ASSERT_EQ (::chmod (secret.getFullPathName().toRawUTF8(), 0600), 0);
+
+        // shared/Morvalent.cfg -> secret, or shared/dir -> inner with inner/Morvalent.cfg -> secret.
+        const auto planted = shared.getChildFile (row.linkedFolder ? "dir" : "Morvalent.cfg");
+        const auto plantedTarget = row.linkedFolder ? inner : secret;
+        ASSERT_EQ (::symlink (plantedTarget.getFullPathName().toRawUTF8(), planted.getFullPathName().toRawUTF8()), 0);
+        ASSERT_EQ (::lchown (planted.getFullPathName().toRawUTF8(), row.linkOwner, (gid_t) -1), 0);
+        if (row.linkedFolder)
+        {
+            ASSERT_EQ (::symlink (secret.getFullPathName().toRawUTF8(),
+                                  inner.getChildFile ("Morvalent.cfg").getFullPathName().toRawUTF8()), 0);
+        }
+        ASSERT_EQ (::chown (shared.getFullPathName().toRawUTF8(), row.folderOwner, (gid_t) -1), 0);
+        ASSERT_EQ (::chmod (shared.getFullPathName().toRawUTF8(), row.folderMode), 0);
+
+        SettingsFile s (shared.getChildFile (row.linkedFolder ? "dir/Morvalent.cfg" : "Morvalent.cfg"), options());
+        s.setValue ("Scale", "2");
+        EXPECT_EQ (s.save(), row.followed);
+        s.setNeedsToBeSaved (false);
+
+        EXPECT_EQ (secret.loadFileAsString(), row.followed ? "{\r\n  \"Scale\": \"2\"\r\n}" : "secret");
+        EXPECT_EQ (entriesOf (shared), planted.getFileName());
+        EXPECT_TRUE (S_ISLNK (lstatOf (planted).st_mode));
+        EXPECT_EQ (lstatOf (secret).st_mode & 07777, 0600u);
+    }
+}
+
+// Saving another user's file in a folder shared without setgid: the owner is kept where the
+// saver may (root), else the group where the saver belongs to it; the mode always. So members
+// of a group keep writing each other's group-writable files.
+TEST_F (SettingsFileTest, OwnerGroupAndModeAreKeptWhereTheSaverMay)
+{
+    const auto nobody = nobodyUser();
+    if (! nobody)
+        GTEST_SKIP() << needsNobody;
+
+    const uid_t root = 0, member = nobody->pw_uid, otherMember = 65533;
+    const gid_t team = 65532, outsiders = 65531;
+    const auto shared = folder.getChildFile ("team");
+    const auto target = shared.getChildFile ("Morvalent.cfg");
+    ASSERT_TRUE (shared.createDirectory());
+    ASSERT_EQ (::chown (shared.getFullPathName().toRawUTF8(), root, team), 0);
+    ASSERT_EQ (::chmod (shared.getFullPathName().toRawUTF8(), 0775), 0);
+    const PassableFolders passable (shared);
+
+    struct Row
+    {
+        const char* what;
+        std::optional<std::tuple<uid_t, gid_t, mode_t>> file; // none: the previous row's file
+        uid_t saver;
+        std::vector<gid_t> saverGroups;
+        uid_t ownerAfter;
+        gid_t groupAfter;
+    };
+    const Row rows[] = {
+        { "root saves another user's file", std::make_tuple (member, team, 0640), root, {}, member, team },
+        { "a member of the file's group", std::make_tuple (otherMember, team, 0664), member, { team }, member, team },
+        { "the owner saves it again after them", {}, otherMember, { team }, otherMember, team },
+        { "a user outside the file's group", std::make_tuple (otherMember, outsiders, 0666), member, { team }, member, nobody->pw_gid },
+    };
+
+    mode_t mode = 0;
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        if (row.file)
+        {
+            const auto& [owner, group, fileMode] = *row.file;
+            ASSERT_TRUE (target.replaceWithText ("{}"));
+            ASSERT_EQ (::chown (target.getFullPathName().toRawUTF8(), owner, group), 0);
+            ASSERT_EQ (::chmod (target.getFullPathName().toRawUTF8(), fileMode), 0);
+            mode = fileMode;
+        }
+
+        const juce::String text ("saved by " + juce::String (row.saver));
+        const int status = inChild ([&] {
+            const gid_t primary = row.saver == member ? nobody->pw_gid : (gid_t) row.saver;
+            return (row.saver == root || becomeUser (row.saver, primary, row.saverGroups))
+                   && FileReplace::replaceContents (target, text.toRawUTF8(), text.getNumBytesAsUTF8());
+        });
+        EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0) << "the save failed";
+
+        const auto info = lstatOf (target);
+        EXPECT_EQ (target.loadFileAsString(), text);
+        EXPECT_EQ (info.st_uid, row.ownerAfter);
+        EXPECT_EQ (info.st_gid, row.groupAfter);
+        EXPECT_EQ (info.st_mode & 07777, mode);
+        EXPECT_EQ (entriesOf (shared), "Morvalent.cfg");
+    }
+}
+
+// A save's temporary file never outlives it: not when the process is killed while writing
+// (with a named temporary file, the next save of the file removes it), and not when the
+// folder is moved away during the save: the save then ends in the folder it began in, and
+// one that fails there removes its temporary file from there.
+TEST_F (SettingsFileTest, NoTemporaryFileOutlivesItsSave)
+{
+    const auto inside = folder.getChildFile ("settings");
+    const auto target = inside.getChildFile ("Morvalent.cfg");
+    const auto moved = folder.getChildFile ("moved");
+    struct Restore
+    {
+        ~Restore()
+        {
+            FileReplace::useUnnamedTemporaryFiles = true;
+            FileReplace::onTemporaryFileCreated = nullptr;
+        }
+    } restore;
+
+    enum class During { killed, folderMoved, folderMovedAndFileAFolder };
+    const std::tuple<const char*, During, bool, const char*> rows[] = { // what, saved, what is left
+        { "killed", During::killed, false, "settings/,settings/Morvalent.cfg=old" },
+        { "folder moved away", During::folderMoved, true, "moved/,moved/Morvalent.cfg=new,settings/" },
+        { "folder moved away, file made a folder", During::folderMovedAndFileAFolder, false,
+          "moved/,moved/Morvalent.cfg/,settings/" },
+    };
+
+    // Every entry below the test folder: a folder with "/", a file with its contents.
+    auto tree = [&]
+    {
+        juce::StringArray found;
+        for (const auto& f : folder.findChildFiles (juce::File::findFilesAndDirectories, true, "*",
+                                                    juce::File::FollowSymlinks::no))
+            found.add (f.getRelativePathFrom (folder) + (f.isDirectory() ? "/" : "=" + f.loadFileAsString()));
+        found.sort (false);
+        return found.joinIntoString (",");
+    };
+
+    for (const bool named : { false, true })
+    {
+        for (const auto& [what, during, saved, left] : rows)
+        {
+            SCOPED_TRACE (juce::String (what) + (named ? ", named temporary file" : ""));
+            inside.deleteRecursively (false);
+            moved.deleteRecursively (false);
+            ASSERT_TRUE (inside.createDirectory() && target.replaceWithText ("old"));
+            FileReplace::useUnnamedTemporaryFiles = ! named;
+            FileReplace::onTemporaryFileCreated = [&, during = during] (const juce::File&)
+            {
+                if (during == During::killed)
+                    ::raise (SIGKILL);
+                ASSERT_TRUE (inside.moveFileTo (moved) && inside.createDirectory());
+                const auto movedTarget = moved.getChildFile ("Morvalent.cfg");
+                if (during == During::folderMovedAndFileAFolder)
+                {
+                    ASSERT_TRUE (movedTarget.deleteFile() && movedTarget.createDirectory());
+                }
+            };
+
+            if (during == During::killed)
+            {
+                EXPECT_TRUE (WIFSIGNALED (inChild ([&] { return FileReplace::replaceContents (target, "new", 3); })));
+
+                // A named temporary file stays until the next save of the file, which removes it.
+                FileReplace::onTemporaryFileCreated = nullptr;
+                EXPECT_EQ (inside.getNumberOfChildFiles (juce::File::findFiles), named ? 2 : 1);
+                ASSERT_TRUE (FileReplace::replaceContents (target, "old", 3));
+            }
+            else
+            {
+                EXPECT_EQ (FileReplace::replaceContents (target, "new", 3), saved);
+            }
+            EXPECT_EQ (tree(), juce::String (left));
+        }
+    }
+}
+
+// The next save removes this user's temporary files of that file's name that no process is
+// writing any more, and nothing else: not another process's that is still being written, not
+// another user's, not those of other names, and no link or folder that looks like one.
+TEST_F (SettingsFileTest, OnlyAbandonedTemporaryFilesOfThisUserAndNameAreRemoved)
+{
+    const auto nobody = nobodyUser();
+    file.replaceWithText ("{}");
+
+    // Another process of ours is writing its temporary file (a named one) meanwhile.
+    HeldSave other (file, "other", true);
+    ASSERT_TRUE (other.isHeld());
+    juce::StringArray kept;
+    kept.addTokens (entriesOf (folder), ",", {});
+    ASSERT_EQ (kept.size(), 2);
+    const auto othersTemporary = kept[kept.indexOf ("Morvalent.cfg") == 0 ? 1 : 0];
+
+    enum class Kind { ours, link, directory, othersFile };
+    const std::tuple<const char*, Kind, bool> rows[] = { // name, what, removed
+        { ".Morvalent.cfg.0123456789abcdef.tmp", Kind::ours, true },
+        { ".Morvalent.cfg.5.tmp", Kind::ours, true },
+        { ".Morvalent.cfg.0123456789abcdef0.tmp", Kind::ours, false },
+        { ".Morvalent.cfg.xyz.tmp", Kind::ours, false },
+        { "Morvalent.cfg.0123.tmp", Kind::ours, false },
+        { ".Other.cfg.0123.tmp", Kind::ours, false },
+        { ".Morvalent.cfg.abcd.tmp", Kind::link, false },
+        { ".Morvalent.cfg.abce.tmp", Kind::directory, false },
+        { ".Morvalent.cfg.abcf.tmp", Kind::othersFile, false },
+    };
+    kept.add ("linked.txt");
+    ASSERT_TRUE (folder.getChildFile ("linked.txt").replaceWithText ("mine"));
+    for (const auto& [name, kind, removed] : rows)
+    {
+        const auto f = folder.getChildFile (name);
+        if (kind == Kind::othersFile && ! nobody)
+            continue;
+        if (kind == Kind::link)
+        {
+            ASSERT_EQ (::symlink ("linked.txt", f.getFullPathName().toRawUTF8()), 0);
+        }
+        else if (kind == Kind::directory)
+        {
+            ASSERT_TRUE (f.createDirectory());
+        }
+        else
+        {
+            ASSERT_TRUE (f.replaceWithText ("left"));
+        }
+        if (kind == Kind::othersFile)
+        {
+            ASSERT_EQ (::chown (f.getFullPathName().toRawUTF8(), nobody->pw_uid, nobody->pw_gid), 0);
+        }
+        if (! removed)
+            kept.add (name);
+    }
+
+    SettingsFile s (file, options());
+    s.setValue ("Scale", "2");
+    EXPECT_TRUE (s.save());
+    kept.sort (false);
+    EXPECT_EQ (entriesOf (folder), kept.joinIntoString (","));
+    EXPECT_EQ (folder.getChildFile ("linked.txt").loadFileAsString(), "mine");
+
+    // The other save then completes as usual.
+    EXPECT_TRUE (other.finish());
+    EXPECT_EQ (file.loadFileAsString(), "other");
+    kept.removeString (othersTemporary);
+    EXPECT_EQ (entriesOf (folder), kept.joinIntoString (","));
+
+    if (! nobody)
+        GTEST_SKIP() << "another user's temporary file: " << needsNobody;
 }
 
 // Files that a user, another program or a broken disk may leave: none may crash the reader,
