@@ -168,6 +168,7 @@ TEST (ModuleHost, EveryParameterAtItsEndsAndAtRandom)
     std::mt19937 rng (29);
     std::uniform_real_distribution<float> unit (0.0f, 1.0f);
     juce::AudioBuffer<float> buffer (2, 512);
+    buffer.clear(); // the first block, with the program change, goes through as silence
     juce::MidiBuffer midi;
     enum class Values { zero, one, random };
     for (auto values : { Values::zero, Values::one, Values::random, Values::random, Values::random })
