@@ -1,4 +1,5 @@
 #include "HostKit.h"
+#include "PluginStateJson.h"
 #include "TestHome.h"
 
 #include <gtest/gtest.h>
@@ -42,15 +43,12 @@ struct StateTrailerHost : ::testing::Test
         return *p;
     }
 
-    // The component bytes inside the host's state (JUCE's XML, base64 inside).
+    // The component bytes inside the host's state.
     juce::MemoryBlock componentState()
     {
-        juce::MemoryBlock hostState, component;
+        juce::MemoryBlock hostState;
         instance->getStateInformation (hostState);
-        if (auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize()))
-            if (auto* child = xml->getChildByName ("IComponent"))
-                component.fromBase64Encoding (child->getAllSubText());
-        return component;
+        return ::componentState (hostState);
     }
 
     // Hands the module exactly these component bytes, as IComponent::setState sees them.
