@@ -29,6 +29,8 @@ CODENAME=${VERSION_CODENAME:-bookworm}
 
 # Build, libraries JUCE links on Linux, test tooling.
 # libxtst-dev: the host tests click and type through XTest, as a user's hand does.
+# acl, e2fsprogs: the file-writer tests give files access lists (setfacl) and folders the
+# append-only and immutable flags (chattr).
 DEV_LIBS=(libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev
           libfreetype-dev libfontconfig-dev libpng-dev libjpeg-dev zlib1g-dev
           libcurl4-openssl-dev libasound2-dev libxtst-dev)
@@ -38,6 +40,7 @@ DEV_LIBS=(libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev
   libgtest-dev libgmock-dev \
   xvfb xauth clang libclang-rt-dev python3 \
   python3-reportlab \
+  acl e2fsprogs \
   locales
 
 # A comma-decimal locale: the tests read and write numbers under it, as in a GTK or Qt host

@@ -1,4 +1,5 @@
 #include "FileReplace.h"
+#include "FileAccess.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -11,7 +12,9 @@
 #include <vector>
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -194,21 +197,62 @@ std::optional<Place> resolve (const juce::File& file)
     return {};
 }
 
-// ".<name>.<16 hex digits>.tmp", a name nothing else uses.
-std::string temporaryName (const std::string& name)
+// What a temporary file's name is made of besides the target's name: ".", ".", 16 hex digits
+// and ".tmp".
+constexpr size_t temporaryNameExtra = 22;
+
+// The part of the target's name that its temporary files carry: all of it where the result
+// fits the file system, else as much of its start as fits.
+std::string temporaryStem (const std::string& name, size_t longest)
+{
+    return cutToBytes (name, longest > temporaryNameExtra ? longest - temporaryNameExtra : 1);
+}
+
+size_t longestName (int folder)
+{
+    const auto longest = ::fpathconf (folder, _PC_NAME_MAX);
+    return longest > 0 ? std::min ((size_t) longest, (size_t) NAME_MAX) : (size_t) NAME_MAX;
+}
+
+// A folder whose entries can only be added to (chattr +a) or not changed at all (+i).
+bool refusesRenames (int folder)
+{
+    constexpr auto flagsOfStatx = STATX_ATTR_APPEND | STATX_ATTR_IMMUTABLE;
+    struct statx info {};
+    if (::statx (folder, "", AT_EMPTY_PATH, STATX_TYPE, &info) == 0 && (info.stx_attributes_mask & flagsOfStatx) != 0)
+        return (info.stx_attributes & flagsOfStatx) != 0;
+
+    // File systems that do not tell through statx may still answer the older way.
+    Descriptor listing (::openat (folder, ".", O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC));
+    int flags = 0;
+    return listing.isOpen() && ::ioctl (listing.get(), FS_IOC_GETFLAGS, &flags) == 0
+           && (flags & (FS_APPEND_FL | FS_IMMUTABLE_FL)) != 0;
+}
+
+// The name by which calls that take no descriptor reach a descriptor's file: its /proc entry
+// or, without /proc, its path.
+std::string nameOf (int fd, const std::string& path)
+{
+    const auto self = "/proc/self/fd/" + std::to_string (fd);
+    struct stat viaProc {}, direct {};
+    return ::stat (self.c_str(), &viaProc) == 0 && ::fstat (fd, &direct) == 0 && sameFile (viaProc, direct) ? self : path;
+}
+
+// ".<stem>.<16 hex digits>.tmp", a name nothing else uses.
+std::string temporaryName (const std::string& stem)
 {
     std::uint64_t value = 0;
     if (::getrandom (&value, sizeof (value), GRND_NONBLOCK) != (ssize_t) sizeof (value))
         value = (std::uint64_t) juce::Time::getHighResolutionTicks() ^ ((std::uint64_t) ::getpid() << 40);
     char hex[17];
     std::snprintf (hex, sizeof (hex), "%016llx", (unsigned long long) value);
-    return "." + name + "." + hex + ".tmp";
+    return "." + stem + "." + hex + ".tmp";
 }
 
-// The temporary files of a name, these builds' and older ones' (with fewer digits).
-bool isTemporaryName (const std::string& entry, const std::string& name)
+// The temporary files of a stem, these builds' and older ones' (with fewer digits).
+bool isTemporaryName (const std::string& entry, const std::string& stem)
 {
-    const auto prefix = "." + name + ".";
+    const auto prefix = "." + stem + ".";
     const std::string suffix = ".tmp";
     if (entry.size() <= prefix.size() + suffix.size() || entry.compare (0, prefix.size(), prefix) != 0
         || entry.compare (entry.size() - suffix.size(), suffix.size(), suffix) != 0)
@@ -238,7 +282,7 @@ void removeIfAbandoned (int folder, const std::string& name)
         ::unlinkat (folder, name.c_str(), 0);
 }
 
-void removeAbandonedTemporaries (int folder, const std::string& name)
+void removeAbandonedTemporaries (int folder, const std::string& stem)
 {
     Descriptor listing (::openat (folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     DIR* dir = listing.isOpen() ? ::fdopendir (listing.get()) : nullptr;
@@ -248,7 +292,7 @@ void removeAbandonedTemporaries (int folder, const std::string& name)
 
     std::vector<std::string> found;
     while (const auto* e = ::readdir (dir))
-        if (isTemporaryName (e->d_name, name))
+        if (isTemporaryName (e->d_name, stem))
             found.emplace_back (e->d_name);
     ::closedir (dir);
 
@@ -274,11 +318,11 @@ Temporary createUnnamed (int folder, mode_t mode)
 
 // A named file, locked at once. A save of another process that finds it in the moment before
 // the lock takes it for abandoned and removes it; then we take another name.
-Temporary createNamed (int folder, const std::string& name, mode_t mode)
+Temporary createNamed (int folder, const std::string& stem, mode_t mode)
 {
     for (int attempt = 0; attempt < 5; ++attempt)
     {
-        Temporary temp { {}, temporaryName (name) };
+        Temporary temp { {}, temporaryName (stem) };
         temp.fd = Descriptor (::openat (folder, temp.name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
         if (! temp.fd.isOpen())
         {
@@ -299,12 +343,12 @@ Temporary createNamed (int folder, const std::string& name, mode_t mode)
 
 // An unnamed file gets its name only now, just before the rename, so that a save killed
 // before this leaves nothing. Through /proc, as any user may; without /proc as root only.
-bool giveName (Temporary& temp, int folder, const std::string& name)
+bool giveName (Temporary& temp, int folder, const std::string& stem)
 {
     const auto self = "/proc/self/fd/" + std::to_string (temp.fd.get());
     for (int attempt = 0; attempt < 5; ++attempt)
     {
-        auto candidate = temporaryName (name);
+        auto candidate = temporaryName (stem);
         if (::linkat (AT_FDCWD, self.c_str(), folder, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0
             || (errno != EEXIST && ::linkat (temp.fd.get(), "", folder, candidate.c_str(), AT_EMPTY_PATH) == 0))
         {
@@ -363,12 +407,18 @@ bool replaceContents (const juce::File& file, const void* data, size_t size)
     const int folder = place->folder.get();
     const char* name = place->name.c_str();
 
+    // A folder that keeps every name it is given, or changes none, takes no temporary file: the
+    // rename would fail and the name could never be removed.
+    if (refusesRenames (folder))
+        return false;
+
+    Descriptor old (::openat (folder, name, O_PATH | O_NOFOLLOW | O_CLOEXEC));
     struct stat existing {};
-    const bool exists = ::fstatat (folder, name, &existing, AT_SYMLINK_NOFOLLOW) == 0;
+    const bool exists = old.isOpen();
 
     if (exists)
     {
-        if (! S_ISREG (existing.st_mode))
+        if (::fstat (old.get(), &existing) != 0 || ! S_ISREG (existing.st_mode))
             return false;
 
         // Read-only for everyone (the owner included, and so also for root), or not ours to write.
@@ -380,7 +430,8 @@ bool replaceContents (const juce::File& file, const void* data, size_t size)
         return false;
     }
 
-    removeAbandonedTemporaries (folder, place->name);
+    const auto stem = temporaryStem (place->name, longestName (folder));
+    removeAbandonedTemporaries (folder, stem);
 
     // Private from the first byte (or as private as the target, if that is stricter): the
     // target's own mode comes only once the new contents are complete.
@@ -393,18 +444,44 @@ bool replaceContents (const juce::File& file, const void* data, size_t size)
             onTemporaryFileCreated (juce::File (juce::String::fromUTF8 (
                 temp.name.empty() ? ("/proc/self/fd/" + std::to_string (fd)).c_str() : place->pathOf (temp.name).c_str())));
 
-        if (! writeAll (fd, data, size) || ::fsync (fd) != 0)
+        if (! writeAll (fd, data, size))
             return false;
 
+        mode_t mode = 0;
         if (! exists)
-            return ::fchmod (fd, 0666 & ~currentUmask()) == 0; // the mode any new file of this process gets
+        {
+            // What the kernel's own create gives a new file of this process here.
+            mode = FileAccess::modeOfNewFile (nameOf (folder, place->folderPath), currentUmask());
+        }
+        else
+        {
+            // The owner where we may (root), else at least the group where we may (one we
+            // belong to), so that a group sharing a folder keeps sharing the file. The new file
+            // may already have the old group, or not even our own (a setgid folder gives its
+            // files the folder's group): what it has is what counts.
+            struct stat made {};
+            if (::fstat (fd, &made) != 0)
+                return false;
+            if ((made.st_uid != existing.st_uid || made.st_gid != existing.st_gid)
+                && ::fchown (fd, existing.st_uid, existing.st_gid) != 0)
+                (void) ::fchown (fd, (uid_t) -1, existing.st_gid);
+            if (::fstat (fd, &made) != 0)
+                return false;
 
-        // The owner where we may (root), else at least the group where we may (one we belong
-        // to), so that a group sharing a folder keeps sharing the file; then the mode, always.
-        if ((existing.st_uid != ::geteuid() || existing.st_gid != ::getegid())
-            && ::fchown (fd, existing.st_uid, existing.st_gid) != 0)
-            (void) ::fchown (fd, (uid_t) -1, existing.st_gid);
-        return ::fchmod (fd, existing.st_mode & 07777) == 0;
+            // A group that could not be kept gets no more than others had: the old group's
+            // bits were never meant for another group. With an access list, the group's bits
+            // in the mode are the list's mask, and the list's own group entry is narrowed.
+            const bool groupKept = made.st_gid == existing.st_gid;
+            const auto oldName = nameOf (old.get(), place->pathOf (place->name));
+            const auto list = FileAccess::copyAccessList (oldName, fd, groupKept);
+            if (list == FileAccess::ListCopy::failed)
+                return false;
+            mode = existing.st_mode & 07777;
+            if (! groupKept && list == FileAccess::ListCopy::none)
+                mode &= ~(mode_t) S_IRWXG | (mode_t) ((mode & S_IRWXO) << 3);
+            FileAccess::copyUserAttributes (oldName, fd);
+        }
+        return ::fchmod (fd, mode) == 0 && ::fsync (fd) == 0;
     };
 
     Temporary temp;
@@ -415,14 +492,14 @@ bool replaceContents (const juce::File& file, const void* data, size_t size)
         {
             if (! fill (temp))
                 return false; // it has no name: closing it removes it
-            if (! giveName (temp, folder, place->name))
+            if (! giveName (temp, folder, stem))
                 temp = {}; // no /proc to name it through: a named one after all
         }
     }
 
     if (! temp.fd.isOpen())
     {
-        temp = createNamed (folder, place->name, privateMode);
+        temp = createNamed (folder, stem, privateMode);
         if (! temp.fd.isOpen())
             return false;
         if (! fill (temp))
@@ -439,6 +516,22 @@ bool replaceContents (const juce::File& file, const void* data, size_t size)
 
     ::unlinkat (folder, temp.name.c_str(), 0);
     return false;
+}
+
+std::string cutToBytes (const std::string& name, size_t maxBytes)
+{
+    if (name.size() <= maxBytes)
+        return name;
+    size_t end = maxBytes;
+    while (end > 0 && ((unsigned char) name[end] & 0xc0) == 0x80)
+        --end; // not inside a character
+    return name.substr (0, end);
+}
+
+size_t longestFileName (const juce::File& folder)
+{
+    Descriptor fd (::open (folder.getFullPathName().toRawUTF8(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    return fd.isOpen() ? longestName (fd.get()) : (size_t) NAME_MAX;
 }
 
 } // namespace FileReplace

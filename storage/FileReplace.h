@@ -3,12 +3,13 @@
 #include <juce_core/juce_core.h>
 
 #include <functional>
+#include <string>
 
 // Rewriting a user's file whole without ever leaving it half written: the new bytes go to a
 // file beside the real target and are renamed over it once complete. The file stays what the
 // user made it: a symbolic link keeps pointing where it did (its target is replaced), the
-// target keeps its mode and, where we may set them, its owner and group, and a file the user
-// made read-only is not rewritten at all.
+// target keeps its mode, access list and user attributes and, where we may set them, its owner
+// and group, and a file the user made read-only is not rewritten at all.
 namespace FileReplace
 {
 
@@ -22,12 +23,21 @@ namespace FileReplace
 juce::File resolveLinks (const juce::File& file);
 
 // Replaces the file's contents with these bytes as above; false (and the file untouched) when
-// the target is read-only, is not a regular file, its links cannot be followed (as above), or
-// anything fails on the way. The new bytes are readable by nobody else until they are complete,
-// and no temporary file outlives the save: a failed save removes its own, a killed one leaves
-// none where the file system has unnamed files, and otherwise the next save of the same file
-// removes what a killed one of ours left.
+// the target is read-only, is not a regular file, its links cannot be followed (as above), its
+// folder is append-only or immutable, or anything fails on the way. The new bytes are readable
+// by nobody else until they are complete. A failed save removes its temporary file; a killed
+// one leaves none unless the kill lands between the temporary file's naming and the rename
+// (where the file system has no unnamed files, from its creation on), and then the next save
+// of the same file removes it.
 bool replaceContents (const juce::File& file, const void* data, size_t size);
+
+// The longest name, in bytes, that a file in this folder may have (255 on the usual file
+// systems, and at most that).
+size_t longestFileName (const juce::File& folder);
+
+// The longest start of the name of at most this many bytes that ends between two UTF-8
+// characters.
+std::string cutToBytes (const std::string& name, size_t maxBytes);
 
 // For tests: called with the temporary file as soon as it exists, before anything is written
 // (an unnamed one as its /proc/self/fd entry).

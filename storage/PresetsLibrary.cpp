@@ -201,9 +201,12 @@ void PresetsLibrary::copyToOtherSlot()
 //==============================================================================
 // User presets and their files.
 
-juce::String PresetsLibrary::presetFileName (const juce::String& name)
+juce::String PresetsLibrary::presetFileStem (const juce::String& name, size_t longest)
 {
-    return juce::File::createLegalFileName (name) + presetExtension;
+    // Room for the largest " (n)" a free name could need and for the extension.
+    const size_t reserved = 10 + (size_t) presetExtension.length();
+    const auto room = longest > reserved ? longest - reserved : 1;
+    return juce::String::fromUTF8 (FileReplace::cutToBytes (juce::File::createLegalFileName (name).toStdString(), room).c_str());
 }
 
 juce::var PresetsLibrary::presetToJson (const Preset& preset)
@@ -295,7 +298,7 @@ void PresetsLibrary::saveUserPresetFile (Preset& preset)
     if (target == juce::File())
     {
         const auto folder = presetsFolder();
-        const auto legalName = juce::File::createLegalFileName (preset.name);
+        const auto legalName = presetFileStem (preset.name, FileReplace::longestFileName (folder));
         target = folder.getChildFile (legalName + presetExtension);
         // Any entry counts as taken, a dangling or looping link too: saving never replaces it.
         for (int n = 2; FileReplace::entryExists (target); ++n)

@@ -74,8 +74,10 @@ public:
 
     static juce::var presetToJson (const Preset& preset);
     static bool presetFromJson (const juce::var& value, Preset& preset);
-    // The file name a preset of this name is given: its legal form plus ".preset".
-    static juce::String presetFileName (const juce::String& name);
+    // The start of the file name a preset of this name is given: its legal form, cut between
+    // whole characters so that with a " (n)" and ".preset" it fits a name of `longest` bytes.
+    // The display name stays whole inside the file.
+    static juce::String presetFileStem (const juce::String& name, size_t longest);
 
     void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;
 

@@ -141,6 +141,32 @@ TEST_F (PresetFiles, LegalFileNamesAndDeletionOfThePresetsOwnFile)
     EXPECT_EQ (again.getUserPresets()[0].name, "Other");
 }
 
+// A long name in a script of several bytes a character: its file name is cut, between whole
+// characters, to fit the file system's 255 bytes with a " (n)" and the extension, and a new
+// library lists the presets whole, by the name inside their files.
+TEST_F (PresetFiles, LongNamesOfAnyScriptAreKept)
+{
+    const juce::String kana = juce::String::repeatedString (juce::CharPointer_UTF8 ("\xe3\x81\x82\xe3\x81\x84\xe3\x81\x86"), 30);
+    ASSERT_EQ (kana.length(), 90);
+    auto& lib = start();
+    lib.addUserPreset (kana, processor->getValueTreeState()->copyState());
+    lib.addUserPreset (kana, processor->getValueTreeState()->copyState());
+
+    const auto names = fileNames();
+    ASSERT_EQ (names.size(), 2);
+    for (const auto& name : names)
+    {
+        EXPECT_LE (name.getNumBytesAsUTF8(), 255u) << name;
+        EXPECT_TRUE (juce::CharPointer_UTF8::isValidString (name.toRawUTF8(), 1000)) << name;
+        EXPECT_TRUE (kana.startsWith (name.upToFirstOccurrenceOf (" (", false, false).upToLastOccurrenceOf (".preset", false, false)));
+    }
+
+    auto& again = start();
+    ASSERT_EQ (again.getUserPresets().size(), 2u);
+    for (const auto& p : again.getUserPresets())
+        EXPECT_EQ (p.name, kana);
+}
+
 TEST_F (PresetFiles, OverwriteKeepsWritingThePresetsOwnFile)
 {
     writePresetFile (folder(), "Lead.preset", "{\"presetName\": \"Solo\", \"delay1\": 5}");

@@ -20,6 +20,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace
@@ -166,6 +167,25 @@ private:
     int release = -1;
     bool held = false;
 };
+
+// Runs one of the system's own tools (setfacl, chattr) quietly; whether it succeeded.
+bool runTool (const juce::String& command)
+{
+    return std::system ((command + " >/dev/null 2>&1").toRawUTF8()) == 0;
+}
+
+juce::String quoted (const juce::File& f)
+{
+    return "'" + f.getFullPathName().replace ("'", "'\\''") + "'";
+}
+
+// An extended attribute's bytes as the kernel keeps them; empty when there is none.
+std::string attributeOf (const juce::File& f, const char* name)
+{
+    char bytes[4096];
+    const auto n = ::lgetxattr (f.getFullPathName().toRawUTF8(), name, bytes, sizeof (bytes));
+    return n > 0 ? std::string (bytes, (size_t) n) : std::string();
+}
 
 // While it lives, other users may pass through the folders above this one that keep them out
 // (the test process's own temporary folder is private).
@@ -826,9 +846,11 @@ TEST_F (SettingsFileTest, LinksInSharedStickyFoldersAreFollowedOnlyWhenTrusted)
     }
 }
 
-// Saving another user's file in a folder shared without setgid: the owner is kept where the
-// saver may (root), else the group where the saver belongs to it; the mode always. So members
-// of a group keep writing each other's group-writable files.
+// Saving a file in a folder shared by a group: the owner is kept where the saver may (root),
+// else the group where the saver belongs to it; the mode always. So members of a group keep
+// writing each other's group-writable files, and in a setgid folder, whose new files take the
+// folder's group, a file kept private to its own group stays so. A group that cannot be kept
+// gets no more than others had.
 TEST_F (SettingsFileTest, OwnerGroupAndModeAreKeptWhereTheSaverMay)
 {
     const auto nobody = nobodyUser();
@@ -836,34 +858,42 @@ TEST_F (SettingsFileTest, OwnerGroupAndModeAreKeptWhereTheSaverMay)
         GTEST_SKIP() << needsNobody;
 
     const uid_t root = 0, member = nobody->pw_uid, otherMember = 65533;
-    const gid_t team = 65532, outsiders = 65531;
+    const gid_t team = 65532, outsiders = 65531, membersOwn = nobody->pw_gid;
     const auto shared = folder.getChildFile ("team");
     const auto target = shared.getChildFile ("Morvalent.cfg");
     ASSERT_TRUE (shared.createDirectory());
     ASSERT_EQ (::chown (shared.getFullPathName().toRawUTF8(), root, team), 0);
-    ASSERT_EQ (::chmod (shared.getFullPathName().toRawUTF8(), 0775), 0);
     const PassableFolders passable (shared);
 
     struct Row
     {
         const char* what;
+        mode_t folderMode;
         std::optional<std::tuple<uid_t, gid_t, mode_t>> file; // none: the previous row's file
         uid_t saver;
         std::vector<gid_t> saverGroups;
         uid_t ownerAfter;
         gid_t groupAfter;
+        std::optional<mode_t> modeAfter; // none: the file's mode
     };
     const Row rows[] = {
-        { "root saves another user's file", std::make_tuple (member, team, 0640), root, {}, member, team },
-        { "a member of the file's group", std::make_tuple (otherMember, team, 0664), member, { team }, member, team },
-        { "the owner saves it again after them", {}, otherMember, { team }, otherMember, team },
-        { "a user outside the file's group", std::make_tuple (otherMember, outsiders, 0666), member, { team }, member, nobody->pw_gid },
+        { "root saves another user's file", 0775, std::make_tuple (member, team, 0640), root, {}, member, team, {} },
+        { "a member of the file's group", 0775, std::make_tuple (otherMember, team, 0664), member, { team }, member, team, {} },
+        { "the owner saves it again after them", 0775, {}, otherMember, { team }, otherMember, team, {} },
+        { "a user outside the file's group", 0775, std::make_tuple (otherMember, outsiders, 0666), member, { team }, member, membersOwn, {} },
+        { "the owner, outside the file's group", 0775, std::make_tuple (member, outsiders, 0664), member, { team }, member, membersOwn, 0644 },
+        { "setgid folder: the owner's file private to their own group", 02775, std::make_tuple (member, membersOwn, 0640), member,
+          { team }, member, membersOwn, {} },
+        { "setgid folder: root's own file", 02775, std::make_tuple (root, root, 0640), root, {}, root, root, {} },
+        { "setgid folder: the owner, outside the file's group", 02775, std::make_tuple (member, outsiders, 0660), member, { team },
+          member, team, 0600 },
     };
 
     mode_t mode = 0;
     for (const auto& row : rows)
     {
         SCOPED_TRACE (row.what);
+        ASSERT_EQ (::chmod (shared.getFullPathName().toRawUTF8(), row.folderMode), 0);
         if (row.file)
         {
             const auto& [owner, group, fileMode] = *row.file;
@@ -875,7 +905,7 @@ TEST_F (SettingsFileTest, OwnerGroupAndModeAreKeptWhereTheSaverMay)
 
         const juce::String text ("saved by " + juce::String (row.saver));
         const int status = inChild ([&] {
-            const gid_t primary = row.saver == member ? nobody->pw_gid : (gid_t) row.saver;
+            const gid_t primary = row.saver == member ? membersOwn : (gid_t) row.saver;
             return (row.saver == root || becomeUser (row.saver, primary, row.saverGroups))
                    && FileReplace::replaceContents (target, text.toRawUTF8(), text.getNumBytesAsUTF8());
         });
@@ -885,8 +915,173 @@ TEST_F (SettingsFileTest, OwnerGroupAndModeAreKeptWhereTheSaverMay)
         EXPECT_EQ (target.loadFileAsString(), text);
         EXPECT_EQ (info.st_uid, row.ownerAfter);
         EXPECT_EQ (info.st_gid, row.groupAfter);
-        EXPECT_EQ (info.st_mode & 07777, mode);
+        EXPECT_EQ (info.st_mode & 07777, row.modeAfter.value_or (mode));
         EXPECT_EQ (entriesOf (shared), "Morvalent.cfg");
+        mode = info.st_mode & 07777;
+    }
+}
+
+// Access lists: a file shared through one keeps it, so nobody gains or loses access by a save
+// (its group's bits stay those of the list's own group entry, not of the mask); a file without
+// one gets none, even where new files inherit one from their folder; and a new file gets what
+// the kernel's own create gives it there: the folder's default list, whose rights then replace
+// the umask's. The user's own attributes (tags, comments) come along.
+TEST_F (SettingsFileTest, AccessListsAndTheUsersAttributesAreKept)
+{
+    if (! runTool ("command -v setfacl"))
+        GTEST_SKIP() << "needs setfacl (Debian's acl)";
+    const auto probe = folder.getChildFile ("probe");
+    ASSERT_TRUE (probe.replaceWithText (""));
+    if (! runTool ("setfacl -m u:1000:rw " + quoted (probe))
+        || ::setxattr (probe.getFullPathName().toRawUTF8(), "user.comment", "x", 1, 0) != 0)
+        GTEST_SKIP() << "the test folder's file system keeps no access lists or user attributes";
+    probe.deleteFile();
+
+    struct Restore
+    {
+        mode_t mask;
+        ~Restore()
+        {
+            ::umask (mask);
+            FileReplace::useUnnamedTemporaryFiles = true;
+        }
+    } restore { ::umask (022) };
+
+    const auto inheriting = folder.getChildFile ("inheriting");
+    ASSERT_TRUE (inheriting.createDirectory());
+    ASSERT_TRUE (runTool ("setfacl -d -m u:1000:rw,g::r,o::--- " + quoted (inheriting)));
+
+    struct Access
+    {
+        mode_t mode;
+        std::string list, comment;
+    };
+    const auto accessOf = [] (const juce::File& f)
+    {
+        return Access { lstatOf (f).st_mode & 07777, attributeOf (f, "system.posix_acl_access"), attributeOf (f, "user.comment") };
+    };
+
+    const std::tuple<const char*, juce::File, const char*> rows[] = { // what, file, its list (a change for setfacl; "": none; null: a new file)
+        { "a file shared by a list", file, "u:1000:rw,g::---,m::rw" },
+        { "a file without a list where new files inherit one", inheriting.getChildFile ("Plain.cfg"), "" },
+        { "a new file where new files inherit a list", inheriting.getChildFile ("New.cfg"), nullptr },
+        { "a new file", folder.getChildFile ("New.cfg"), nullptr },
+    };
+
+    for (const bool named : { false, true })
+    {
+        for (const auto& [what, target, list] : rows)
+        {
+            SCOPED_TRACE (juce::String (what) + (named ? ", named temporary file" : ""));
+            FileReplace::useUnnamedTemporaryFiles = ! named;
+            target.deleteFile();
+
+            Access expected;
+            if (list != nullptr)
+            {
+                ASSERT_TRUE (target.replaceWithText ("{}"));
+                ASSERT_EQ (::chmod (target.getFullPathName().toRawUTF8(), 0600), 0);
+                ASSERT_TRUE (runTool (*list != 0 ? "setfacl -m " + juce::String (list) + " " + quoted (target) : "setfacl -b " + quoted (target)));
+                ASSERT_EQ (::setxattr (target.getFullPathName().toRawUTF8(), "user.comment", "kept", 4, 0), 0);
+                expected = accessOf (target);
+                ASSERT_EQ (expected.list.empty(), *list == 0);
+            }
+            else
+            {
+                // What the kernel's own create gives a file there.
+                const auto reference = target.getSiblingFile ("reference");
+                const int fd = ::open (reference.getFullPathName().toRawUTF8(), O_CREAT | O_EXCL | O_WRONLY, 0666);
+                ASSERT_GE (fd, 0);
+                ::close (fd);
+                expected = accessOf (reference);
+                reference.deleteFile();
+            }
+
+            SettingsFile s (target, options());
+            s.setValue ("Scale", "2");
+            EXPECT_TRUE (s.save());
+
+            const auto after = accessOf (target);
+            EXPECT_EQ (after.mode, expected.mode);
+            EXPECT_EQ (after.list, expected.list);
+            EXPECT_EQ (after.comment, expected.comment);
+            EXPECT_FALSE (entriesOf (target.getParentDirectory()).contains (".tmp"));
+        }
+    }
+
+    // Its owner, outside the file's group, saves it: the new file has the owner's own group,
+    // whose entry keeps no more than others had, while the named user keeps theirs.
+    const auto nobody = nobodyUser();
+    if (! nobody)
+        GTEST_SKIP() << "a group that cannot be kept: " << needsNobody;
+    const auto owned = folder.getChildFile ("owned");
+    const auto target = owned.getChildFile ("Morvalent.cfg");
+    const auto reference = owned.getChildFile ("reference");
+    ASSERT_TRUE (owned.createDirectory() && target.replaceWithText ("{}") && reference.replaceWithText ("{}"));
+    ASSERT_EQ (::chown (owned.getFullPathName().toRawUTF8(), nobody->pw_uid, nobody->pw_gid), 0);
+    ASSERT_EQ (::chown (target.getFullPathName().toRawUTF8(), nobody->pw_uid, 65531), 0);
+    ASSERT_TRUE (runTool ("setfacl -m u::rw,u:1000:rw,g::rw,m::rw,o::r " + quoted (target)));
+    ASSERT_TRUE (runTool ("setfacl -m u::rw,u:1000:rw,g::r,m::rw,o::r " + quoted (reference)));
+    const PassableFolders passable (owned);
+
+    const int status = inChild ([&] {
+        return becomeUser (nobody->pw_uid, nobody->pw_gid, {}) && FileReplace::replaceContents (target, "saved", 5);
+    });
+    EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0) << "the save failed";
+    EXPECT_EQ (target.loadFileAsString(), "saved");
+    EXPECT_EQ (lstatOf (target).st_gid, nobody->pw_gid);
+    EXPECT_EQ (attributeOf (target, "system.posix_acl_access"), attributeOf (reference, "system.posix_acl_access"));
+    EXPECT_EQ (lstatOf (target).st_mode & 07777, 0664u);
+}
+
+// A folder that keeps every name it is given (chattr +a) would keep each failed save's
+// temporary file for good, and one that changes nothing (+i) takes none: both are refused
+// before anything is named there, and the file stays as it was.
+TEST_F (SettingsFileTest, AppendOnlyAndImmutableFoldersAreRefusedAndKeepNothing)
+{
+    if (! runTool ("command -v chattr"))
+        GTEST_SKIP() << "needs chattr (Debian's e2fsprogs)";
+    const auto locked = folder.getChildFile ("locked");
+    const auto target = locked.getChildFile ("Morvalent.cfg");
+    ASSERT_TRUE (locked.createDirectory());
+    if (! runTool ("chattr +a " + quoted (locked)) || ! runTool ("chattr -a " + quoted (locked)))
+        GTEST_SKIP() << "needs root, and a file system that keeps chattr's flags";
+
+    struct Restore
+    {
+        juce::String folder;
+        ~Restore()
+        {
+            runTool ("chattr -a -i " + folder);
+            FileReplace::useUnnamedTemporaryFiles = true;
+        }
+    } restore { quoted (locked) };
+
+    const std::tuple<const char*, bool> rows[] = { // flag, the file exists
+        { "+a", true }, { "+a", false }, { "+i", true },
+    };
+    for (const bool named : { false, true })
+    {
+        for (const auto& [flag, exists] : rows)
+        {
+            SCOPED_TRACE (juce::String (flag) + (exists ? ", the file exists" : ", a new file") + (named ? ", named temporary file" : ""));
+            FileReplace::useUnnamedTemporaryFiles = ! named;
+            ASSERT_TRUE (runTool ("chattr -a -i " + quoted (locked)));
+            target.deleteFile();
+            if (exists)
+            {
+                ASSERT_TRUE (target.replaceWithText ("old"));
+            }
+            ASSERT_TRUE (runTool ("chattr " + juce::String (flag) + " " + quoted (locked)));
+
+            for (int save = 0; save < 2; ++save)
+                EXPECT_FALSE (FileReplace::replaceContents (target, "new", 3));
+            EXPECT_EQ (entriesOf (locked), juce::String (exists ? "Morvalent.cfg" : ""));
+            if (exists)
+            {
+                EXPECT_EQ (target.loadFileAsString(), "old");
+            }
+        }
     }
 }
 
@@ -962,6 +1157,60 @@ TEST_F (SettingsFileTest, NoTemporaryFileOutlivesItsSave)
                 EXPECT_EQ (FileReplace::replaceContents (target, "new", 3), saved);
             }
             EXPECT_EQ (tree(), juce::String (left));
+        }
+    }
+}
+
+// A file's name may be as long as its file system takes (255 bytes here): its temporary files
+// then carry as much of the name as fits, cut between whole characters, and the next save
+// still knows those that a killed save left.
+TEST_F (SettingsFileTest, NamesUpToTheLongestAreSaved)
+{
+    struct Restore
+    {
+        ~Restore()
+        {
+            FileReplace::useUnnamedTemporaryFiles = true;
+            FileReplace::onTemporaryFileCreated = nullptr;
+        }
+    } restore;
+
+    const juce::String kana (juce::CharPointer_UTF8 ("\xe3\x81\x82")); // 3 bytes
+    const std::pair<const char*, juce::String> rows[] = {
+        { "233 bytes", juce::String::repeatedString ("n", 229) + ".cfg" },
+        { "234 bytes", juce::String::repeatedString ("n", 230) + ".cfg" },
+        { "255 bytes", juce::String::repeatedString ("n", 251) + ".cfg" },
+        { "255 bytes of 3-byte characters", juce::String::repeatedString (kana, 85) },
+    };
+    ASSERT_EQ (rows[3].second.getNumBytesAsUTF8(), 255u);
+
+    for (const bool named : { false, true })
+    {
+        for (const auto& [what, name] : rows)
+        {
+            SCOPED_TRACE (juce::String (what) + (named ? ", named temporary file" : ""));
+            FileReplace::useUnnamedTemporaryFiles = ! named;
+            const auto target = folder.getChildFile (name);
+            ASSERT_EQ ((size_t) name.getNumBytesAsUTF8(), (size_t) target.getFileName().getNumBytesAsUTF8());
+
+            juce::String temporaryName;
+            FileReplace::onTemporaryFileCreated = [&] (const juce::File& temp) { temporaryName = temp.getFileName(); };
+            EXPECT_TRUE (FileReplace::replaceContents (target, "new", 3));
+            EXPECT_EQ (target.loadFileAsString(), "new");
+            if (named)
+            {
+                EXPECT_LE (temporaryName.getNumBytesAsUTF8(), 255u);
+                EXPECT_TRUE (juce::CharPointer_UTF8::isValidString (temporaryName.toRawUTF8(), 1000));
+            }
+
+            // Killed with its temporary file named: the next save removes it.
+            FileReplace::onTemporaryFileCreated = [] (const juce::File&) { ::raise (SIGKILL); };
+            EXPECT_TRUE (WIFSIGNALED (inChild ([&] { return FileReplace::replaceContents (target, "lost", 4); })));
+            FileReplace::onTemporaryFileCreated = nullptr;
+            EXPECT_TRUE (FileReplace::replaceContents (target, "again", 5));
+            EXPECT_EQ (entriesOf (folder), name);
+            EXPECT_EQ (target.loadFileAsString(), "again");
+            target.deleteFile();
         }
     }
 }
