@@ -179,7 +179,7 @@ private:
 class XlibHost
 {
 public:
-    XlibHost() : display (XOpenDisplay (nullptr)) {}
+    explicit XlibHost (juce::Point<int> topLeft) : origin (topLeft), display (XOpenDisplay (nullptr)) {}
 
     ~XlibHost()
     {
@@ -289,7 +289,11 @@ public:
 
     juce::Rectangle<int> screenBounds (Window other) const { return XTopLevels::bounds (display, other); }
 
-    const juce::Point<int> origin { 30, 60 };
+    // The screen's pixels in an area, as the X server shows them.
+    juce::Image grab (juce::Rectangle<int> area) const { return XTopLevels::screenPixels (display, area); }
+
+    // Where the host's window lies on the screen: its top-left corner.
+    juce::Point<int> origin;
 
 private:
     Display* display = nullptr;
@@ -298,14 +302,34 @@ private:
 
 // Places in the editor at its own size (1050 x 242): the toolbar on top, the panel at two
 // thirds below it.
+const juce::Point<int> editorSize { 1050, 242 };
 const juce::Point<int> inputKnob { 85, 79 }, voice1OffSwitch { 297, 123 }, panelBackground { 13, 224 },
     menuButton { 1039, 12 }, presetButton { 200, 12 }, saveAsButton { 482, 12 };
+// The two buttons that open menus.
+const juce::Rectangle<int> presetButtonArea { 47, 1, 400, 22 }, menuButtonArea { 1028, 1, 22, 22 };
 
-// The plug-in loaded and its view attached to a plain Xlib host window that holds the focus.
-// The host's window reaches `strip` pixels below the editor: a place that is the host's alone.
+// The screen's size. The connection stays open: a bare X server resets itself when its last
+// client leaves, and refuses the next one meanwhile.
+juce::Rectangle<int> screenArea()
+{
+    static Display* const display = XOpenDisplay (nullptr);
+    if (display == nullptr)
+        return {};
+    return { DisplayWidth (display, DefaultScreen (display)), DisplayHeight (display, DefaultScreen (display)) };
+}
+
+// The host's top-left corner that puts the editor in the middle of the screen.
+juce::Point<int> middleOf (juce::Rectangle<int> screen)
+{
+    return { (screen.getWidth() - editorSize.x) / 2, (screen.getHeight() - editorSize.y) / 2 };
+}
+
+// The plug-in loaded and its view attached to a plain Xlib host window that holds the focus,
+// with its top-left corner at `topLeft` on the screen. The host's window reaches `strip` pixels
+// below the editor: a place that is the host's alone.
 struct ForeignSetup
 {
-    explicit ForeignSetup (int strip = 0)
+    explicit ForeignSetup (int strip = 0, juce::Point<int> topLeft = { 30, 60 }) : host (topLeft)
     {
         instance = HostKit::loadPlugin (HostKit::bundlePath(), 48000.0, 256, error);
         if (instance == nullptr)
@@ -346,6 +370,31 @@ Window newWindow (const XlibHost& host, const std::set<Window>& before, int widt
         return found != 0;
     }, 5000);
     return found;
+}
+
+// Clicks a button of the editor; returns the menu that opened, or 0 when none did.
+Window openMenu (XlibHost& host, juce::Point<int> button)
+{
+    const auto before = host.otherMappedTopLevels();
+    host.click (button);
+    return newWindow (host, before);
+}
+
+// Waits until a window of the plug-in has gone; false when it stays.
+bool closes (const XlibHost& host, Window window)
+{
+    return pumpUntil ([&] { return host.otherMappedTopLevels().count (window) == 0; }, 3000);
+}
+
+// True when a menu shows a highlighted row: a box in the palette's highlight colour.
+bool showsAHighlightedRow (const XlibHost& host, Window menu)
+{
+    const auto pixels = host.grab (host.screenBounds (menu));
+    int highlighted = 0;
+    for (int y = 0; y < pixels.getHeight(); ++y)
+        for (int x = 0; x < pixels.getWidth(); ++x)
+            highlighted += pixels.getPixelAt (x, y) == juce::Colour (0xff282828) ? 1 : 0;
+    return highlighted > 2000;
 }
 
 // Opens the main menu and chooses its last item, "About"; returns the About window.
@@ -452,16 +501,6 @@ TEST (EditorHostForeign, OpenMenusHaveTheKeyboardAndGiveItBack)
     const auto currentPreset = [&] { return pluginJson (*setup.instance)["presetName"].toString(); };
     const juce::Point<int> hostsOwn { 700, setup.size.getHeight() + strip / 2 };
 
-    const auto openMenu = [&] (juce::Point<int> button)
-    {
-        const auto before = host.otherMappedTopLevels();
-        host.click (button);
-        return newWindow (host, before);
-    };
-    const auto closes = [&] (Window menu)
-    {
-        return pumpUntil ([&] { return host.otherMappedTopLevels().count (menu) == 0; }, 3000);
-    };
     const auto hostHasTheKeyboard = [&]
     {
         EXPECT_TRUE (pumpUntil ([&] { return host.focus() == host.handle(); }, 2000)) << "the host lost the focus";
@@ -481,7 +520,7 @@ TEST (EditorHostForeign, OpenMenusHaveTheKeyboardAndGiveItBack)
         for (const bool byEscape : { true, false })
         {
             SCOPED_TRACE (juce::String (name) + (byEscape ? ", Escape" : ", a click in the host's window"));
-            const auto menu = openMenu (button);
+            const auto menu = openMenu (host, button);
             ASSERT_NE (menu, 0u) << "no menu opened";
             ASSERT_FALSE (host.screenBounds (menu).contains (host.origin + hostsOwn));
 
@@ -497,7 +536,7 @@ TEST (EditorHostForeign, OpenMenusHaveTheKeyboardAndGiveItBack)
                 host.key (XK_Escape);
             else
                 host.click (hostsOwn, 300);
-            EXPECT_TRUE (closes (menu)) << "the menu stayed open";
+            EXPECT_TRUE (closes (host, menu)) << "the menu stayed open";
             hostHasTheKeyboard();
         }
     }
@@ -524,20 +563,72 @@ TEST (EditorHostForeign, OpenMenusHaveTheKeyboardAndGiveItBack)
     for (const auto& choice : choices)
     {
         SCOPED_TRACE (choice.what);
-        const auto menu = openMenu (choice.button);
+        const auto menu = openMenu (host, choice.button);
         ASSERT_NE (menu, 0u) << "no menu opened";
         for (const auto key : choice.keys)
             host.key (key);
         EXPECT_TRUE (pumpUntil (choice.chosen, 3000)) << "not chosen";
-        EXPECT_TRUE (closes (menu)) << "the menu stayed open";
+        EXPECT_TRUE (closes (host, menu)) << "the menu stayed open";
         hostHasTheKeyboard();
     }
 
     // The host takes the editor away while a menu is open (the preset button is still under
     // the same point at 125 %): the menu goes with it and the host has the keyboard.
-    const auto menu = openMenu (presetButton);
+    const auto menu = openMenu (host, presetButton);
     ASSERT_NE (menu, 0u) << "no menu opened";
     setup.view->detach();
-    EXPECT_TRUE (closes (menu)) << "the menu stayed open";
+    EXPECT_TRUE (closes (host, menu)) << "the menu stayed open";
     hostHasTheKeyboard();
+}
+
+// Each menu opens beside its button, wherever the editor's window lies on the screen, and
+// never over it: a second click on the button must find the button. The preset menu (45 rows,
+// 938 pixels) fits neither below nor above the button of an editor in the middle of a
+// 1080-pixel screen: it keeps to the side with more room, no taller than that room, and
+// scrolls. Its last item is then out of the window's first view; Up reaches it, shows it and
+// Return chooses it.
+TEST (EditorHostForeign, MenusOpenBesideTheirButtons)
+{
+    const TestHome::Scoped home;
+    const auto screen = screenArea();
+    const std::pair<const char*, juce::Point<int>> placements[] {
+        { "in the middle of the screen", middleOf (screen) },
+        { "at the top of the screen", { middleOf (screen).x, 0 } },
+        { "at the bottom of the screen", { middleOf (screen).x, screen.getHeight() - editorSize.y } },
+    };
+
+    for (const auto& [where, topLeft] : placements)
+    {
+        ForeignSetup setup (0, topLeft);
+        ASSERT_TRUE (setup.error.isEmpty()) << setup.error;
+        auto& host = setup.host;
+        const auto currentPreset = [&] { return pluginJson (*setup.instance)["presetName"].toString(); };
+
+        for (const auto& [name, button] : { std::pair { "preset menu", presetButtonArea }, std::pair { "main menu", menuButtonArea } })
+        {
+            SCOPED_TRACE (juce::String (name) + ", the editor " + where);
+            const auto menu = openMenu (host, button.getCentre());
+            ASSERT_NE (menu, 0u) << "no menu opened";
+            const auto bounds = host.screenBounds (menu);
+            const auto buttonBounds = button + host.origin;
+            EXPECT_FALSE (bounds.intersects (buttonBounds))
+                << "the menu at " << bounds.toString() << " covers its button at " << buttonBounds.toString();
+            EXPECT_TRUE (screen.contains (bounds)) << "the menu at " << bounds.toString() << " leaves the screen";
+
+            if (button == menuButtonArea)
+            {
+                host.key (XK_Escape);
+                EXPECT_TRUE (closes (host, menu)) << "the menu stayed open";
+                continue;
+            }
+
+            host.key (XK_Up);
+            EXPECT_TRUE (pumpUntil ([&] { return showsAHighlightedRow (host, menu); }, 3000))
+                << "the last preset is not shown highlighted";
+            host.key (XK_Return);
+            EXPECT_TRUE (pumpUntil ([&] { return currentPreset() == "FX - Zero Gravity Drops"; }, 3000))
+                << "Up and Return chose " << currentPreset();
+            EXPECT_TRUE (closes (host, menu)) << "the menu stayed open";
+        }
+    }
 }
