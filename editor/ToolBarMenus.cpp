@@ -101,5 +101,6 @@ void ToolBar::showMenu (juce::PopupMenu& menu, const juce::PopupMenu::Options& o
     {
         openMenu = shown;
         menuKeyboard.menuShown (*shown);
+        menuButtonClicks.menuShown (*shown, *options.getTargetComponent());
     }
 }

@@ -235,11 +235,24 @@ public:
         return focused;
     }
 
+    // As a window manager with click to focus does on a desktop: a press in the host's window (in
+    // the editor too) first gives the host's window the focus, then goes on to the window under
+    // the pointer. The editor hears of the press a moment after the focus has moved (the window
+    // manager and the host's own event loop each take their time).
+    void focusOnPress()
+    {
+        XGrabButton (display, AnyButton, AnyModifier, window, False, ButtonPressMask, GrabModeSync, GrabModeAsync, None, None);
+        XSync (display, False);
+        focusingOnPress = true;
+    }
+
     void click (juce::Point<int> local, int holdMilliseconds = 80)
     {
         moveTo (local);
         XTestFakeButtonEvent (display, 1, True, CurrentTime);
         XSync (display, False);
+        if (focusingOnPress)
+            passPressOn();
         pump (holdMilliseconds);
         XTestFakeButtonEvent (display, 1, False, CurrentTime);
         XSync (display, False);
@@ -296,8 +309,37 @@ public:
     juce::Point<int> origin;
 
 private:
+    // The press the grab of focusOnPress holds (the pointer waits meanwhile): the host takes the
+    // focus and lets the press go on.
+    void passPressOn()
+    {
+        for (int attempt = 0; attempt < 100 && pointerInWindow(); ++attempt)
+        {
+            XEvent press {};
+            if (XCheckTypedWindowEvent (display, window, ButtonPress, &press))
+            {
+                takeFocus();
+                pump (60);
+                XAllowEvents (display, ReplayPointer, CurrentTime);
+                XSync (display, False);
+                return;
+            }
+            juce::Thread::sleep (2);
+            XSync (display, False);
+        }
+    }
+
+    bool pointerInWindow() const
+    {
+        Window root = 0, child = 0;
+        int rootX = 0, rootY = 0, x = 0, y = 0;
+        unsigned int mask = 0;
+        return XQueryPointer (display, DefaultRootWindow (display), &root, &child, &rootX, &rootY, &x, &y, &mask) && child == window;
+    }
+
     Display* display = nullptr;
     Window window = 0;
+    bool focusingOnPress = false;
 };
 
 // Places in the editor at its own size (1050 x 242): the toolbar on top, the panel at two
@@ -631,4 +673,41 @@ TEST (EditorHostForeign, MenusOpenBesideTheirButtons)
             EXPECT_TRUE (closes (host, menu)) << "the menu stayed open";
         }
     }
+}
+
+// A second click on the button of an open menu closes the menu and does nothing else, as on
+// any desktop: nothing is chosen and no menu opens again. The click after that opens it.
+TEST (EditorHostForeign, ASecondClickOnAMenusButtonClosesIt)
+{
+    const TestHome::Scoped home;
+    ForeignSetup setup (0, middleOf (screenArea()));
+    ASSERT_TRUE (setup.error.isEmpty()) << setup.error;
+    auto& host = setup.host;
+    host.focusOnPress();
+    const auto currentPreset = [&] { return pluginJson (*setup.instance)["presetName"].toString(); };
+    const auto before = host.otherMappedTopLevels();
+
+    for (const auto& [name, button] : { std::pair { "preset menu", presetButton }, std::pair { "main menu", menuButton } })
+    {
+        for (int round = 0; round < 3; ++round)
+        {
+            SCOPED_TRACE (juce::String (name) + ", round " + juce::String (round));
+            const auto menu = openMenu (host, button);
+            ASSERT_NE (menu, 0u) << "no menu opened";
+            host.click (button);
+            EXPECT_TRUE (closes (host, menu)) << "the menu stayed open";
+            // A menu the click set going would show well within this time.
+            pump (600);
+            EXPECT_EQ (host.otherMappedTopLevels(), before) << "a menu opened again";
+            EXPECT_EQ (currentPreset(), "default");
+            // A menu that opened again goes, for the next round.
+            for (auto w : host.otherMappedTopLevels())
+                if (before.count (w) == 0)
+                {
+                    host.key (XK_Escape);
+                    closes (host, w);
+                }
+        }
+    }
+    EXPECT_EQ (currentPreset(), "default");
 }
