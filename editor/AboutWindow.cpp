@@ -8,7 +8,7 @@
 #include "BinaryData.h"
 
 AboutWindow::AboutWindow (std::function<void()> closeFunction)
-    : juce::TopLevelWindow ("About", true), onClose (std::move (closeFunction))
+    : juce::TopLevelWindow ("About", false), onClose (std::move (closeFunction))
 {
     setSize (windowWidth, windowHeight);
     setAlwaysOnTop (true);

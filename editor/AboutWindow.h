@@ -14,6 +14,11 @@ public:
     static constexpr int windowWidth = 440;
     static constexpr int windowHeight = 340;
 
+    // Builds the whole window off the desktop: JUCE makes a component's X window at the screen's
+    // top-left corner when it goes on the desktop, and makes it anew when a window on the
+    // desktop is set always on top. The opener centres the window, then puts it on the desktop
+    // (addToDesktop) and shows it, so that the X server and the window manager hear of one
+    // window, at its place from the start.
     explicit AboutWindow (std::function<void()> onClose);
     ~AboutWindow() override;
 

@@ -197,8 +197,9 @@ void MultiPitchShifterAudioProcessorEditor::showAboutWindow()
         aboutWindow = nullptr;
         hostKeyboard.giveBackLater (*this);
     });
-    aboutWindow->addToDesktop();
+    // Placed before it goes on the desktop (see AboutWindow).
     aboutWindow->centreAroundComponent (this, aboutWindow->getWidth(), aboutWindow->getHeight());
+    aboutWindow->addToDesktop();
     aboutWindow->setVisible (true);
 }
 

@@ -217,6 +217,15 @@ public:
         XSync (display, False);
     }
 
+    // The user drags the host's window elsewhere: the editor's window inside it hears nothing.
+    void moveWindow (juce::Point<int> topLeft)
+    {
+        XMoveWindow (display, window, topLeft.x, topLeft.y);
+        XSync (display, False);
+        origin = topLeft;
+        pump (100);
+    }
+
     void map()
     {
         XMapWindow (display, window);
@@ -340,6 +349,59 @@ private:
     Display* display = nullptr;
     Window window = 0;
     bool focusingOnPress = false;
+};
+
+// What a window manager hears of the top-level windows other programs make (their menus aside):
+// each window made, and each place it is put.
+class WindowWatch
+{
+public:
+    WindowWatch() : display (XOpenDisplay (nullptr))
+    {
+        if (display == nullptr)
+            return;
+        XSelectInput (display, DefaultRootWindow (display), SubstructureNotifyMask);
+        XSync (display, False);
+    }
+
+    ~WindowWatch()
+    {
+        if (display != nullptr)
+            XCloseDisplay (display);
+    }
+
+    struct Heard
+    {
+        int windowsMade = 0;
+        std::vector<juce::Rectangle<int>> places;
+    };
+
+    // What was heard since the last call.
+    Heard take()
+    {
+        Heard heard;
+        XSync (display, False);
+        while (XPending (display) > 0)
+        {
+            XEvent event {};
+            XNextEvent (display, &event);
+            if (event.type == CreateNotify && ! event.xcreatewindow.override_redirect)
+            {
+                made.insert (event.xcreatewindow.window);
+                ++heard.windowsMade;
+            }
+            else if (event.type == ConfigureNotify && made.count (event.xconfigure.window) > 0)
+            {
+                const auto& c = event.xconfigure;
+                heard.places.push_back ({ c.x, c.y, c.width, c.height });
+            }
+        }
+        return heard;
+    }
+
+private:
+    Display* display = nullptr;
+    std::set<Window> made;
 };
 
 // Places in the editor at its own size (1050 x 242): the toolbar on top, the panel at two
@@ -710,4 +772,46 @@ TEST (EditorHostForeign, ASecondClickOnAMenusButtonClosesIt)
         }
     }
     EXPECT_EQ (currentPreset(), "default");
+}
+
+// The About window opens centred on the editor every time, also after the host's window has
+// been moved (the editor's own window hears nothing of that). A window manager places a new
+// window where the program first put it: the program makes one window for it, and puts it
+// nowhere but there.
+TEST (EditorHostForeign, AboutOpensCentredOnTheEditor)
+{
+    const TestHome::Scoped home;
+    const auto screen = screenArea();
+    ForeignSetup setup (0, middleOf (screen));
+    ASSERT_TRUE (setup.error.isEmpty()) << setup.error;
+    auto& host = setup.host;
+    WindowWatch watch;
+
+    const juce::Point<int> places[] { middleOf (screen), { 100, 300 },
+                                      { screen.getWidth() - editorSize.x - 100, screen.getHeight() - editorSize.y - 300 },
+                                      middleOf (screen) };
+    int opening = 0;
+    for (const auto place : places)
+    {
+        host.moveWindow (place);
+        for (int i = 0; i < 5; ++i)
+        {
+            SCOPED_TRACE ("opening " + juce::String (opening++) + ", the editor at " + place.toString());
+            watch.take();
+            const auto about = openAbout (host);
+            ASSERT_NE (about, 0u) << "no About window";
+            const auto bounds = host.screenBounds (about);
+            const auto editorCentre = host.origin + editorSize / 2;
+            EXPECT_LE (bounds.getCentre().getDistanceFrom (editorCentre), 1)
+                << "About at " << bounds.toString() << ", the editor's centre at " << editorCentre.toString();
+
+            const auto heard = watch.take();
+            EXPECT_EQ (heard.windowsMade, 1) << "windows made for one About window";
+            for (const auto& given : heard.places)
+                EXPECT_TRUE (given == bounds) << "About was put at " << given.toString() << " on its way to " << bounds.toString();
+
+            host.clickOnScreen ({ bounds.getCentreX(), bounds.getY() + 310 }); // Ok
+            EXPECT_TRUE (closes (host, about)) << "About did not close";
+        }
+    }
 }
