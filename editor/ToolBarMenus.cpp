@@ -100,7 +100,8 @@ void ToolBar::showMenu (juce::PopupMenu& menu, const juce::PopupMenu::Options& o
     if (auto* shown = juce::Component::getCurrentlyModalComponent(); shown != nullptr && shown->getName() == "menu")
     {
         openMenu = shown;
-        menuKeyboard.menuShown (*shown);
+        // First: it reads where the focus is as the menu closes, before the keyboard goes back.
         menuButtonClicks.menuShown (*shown, *options.getTargetComponent());
+        menuKeyboard.menuShown (*shown);
     }
 }
