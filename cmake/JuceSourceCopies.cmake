@@ -26,6 +26,17 @@ function(morvalent_require_juce_file file expected what)
   endif()
 endfunction()
 
+# Replaces <old> with <new> in the caller's variable <variable>; stops the configure with
+# <error> when <old> does not occur in it.
+function(morvalent_replace_present variable old new error)
+  string(FIND "${${variable}}" "${old}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "${error}")
+  endif()
+  string(REPLACE "${old}" "${new}" replaced "${${variable}}")
+  set(${variable} "${replaced}" PARENT_SCOPE)
+endfunction()
+
 # morvalent_mended_juce_copy(<original> <sha256> <copy> <what> OLD_VAR NEW_VAR [OLD_VAR NEW_VAR ...])
 # Writes <copy>: <original> with the text of each OLD_VAR replaced by that of its NEW_VAR (the
 # names of variables of the caller's). Each old text must occur in the file.
@@ -39,11 +50,8 @@ function(morvalent_mended_juce_copy original expected copy what)
     math(EXPR j "${i} + 1")
     list(GET pairs ${i} old_var)
     list(GET pairs ${j} new_var)
-    string(FIND "${source}" "${${old_var}}" at)
-    if(at EQUAL -1)
-      message(FATAL_ERROR "The text to mend (${old_var}, for ${what}) was not found in ${original}")
-    endif()
-    string(REPLACE "${${old_var}}" "${${new_var}}" source "${source}")
+    morvalent_replace_present(source "${${old_var}}" "${${new_var}}"
+                              "The text to mend (${old_var}, for ${what}) was not found in ${original}")
   endforeach()
   morvalent_write_if_changed("${copy}" "${source}")
 endfunction()
@@ -66,12 +74,8 @@ function(morvalent_unity_copy module mended)
   file(READ "${unity}" source)
   string(REGEX REPLACE "#include \"([^\"]+)\"" "#include \"${module_dir}/\\1\"" source "${source}")
   foreach(file IN LISTS mended)
-    set(include_line "#include \"${module_dir}/${file}\"")
-    string(FIND "${source}" "${include_line}" at)
-    if(at EQUAL -1)
-      message(FATAL_ERROR "${unity} does not include ${file}")
-    endif()
-    string(REPLACE "${include_line}" "#include \"${file}\"" source "${source}")
+    morvalent_replace_present(source "#include \"${module_dir}/${file}\"" "#include \"${file}\""
+                              "${unity} does not include ${file}")
   endforeach()
 
   morvalent_write_if_changed("${copy}" "${source}")
