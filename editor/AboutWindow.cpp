@@ -64,6 +64,20 @@ AboutWindow::AboutWindow (std::function<void()> closeFunction)
     addAndMakeVisible (nameLabel);
 }
 
+void AboutWindow::showCentredOn (juce::Component& component)
+{
+    centreAroundComponent (&component, getWidth(), getHeight());
+    addToDesktop();
+
+    if (auto* peer = getPeer())
+    {
+        peer->repaint (getLocalBounds());
+        peer->performAnyPendingRepaintsNow();
+    }
+
+    setVisible (true);
+}
+
 AboutWindow::~AboutWindow()
 {
     if (onClose != nullptr)

@@ -197,10 +197,7 @@ void MultiPitchShifterAudioProcessorEditor::showAboutWindow()
         aboutWindow = nullptr;
         hostKeyboard.giveBackLater (*this);
     });
-    // Placed before it goes on the desktop (see AboutWindow).
-    aboutWindow->centreAroundComponent (this, aboutWindow->getWidth(), aboutWindow->getHeight());
-    aboutWindow->addToDesktop();
-    aboutWindow->setVisible (true);
+    aboutWindow->showCentredOn (*this);
 }
 
 void MultiPitchShifterAudioProcessorEditor::checkForUpdates (bool automatic)

@@ -26,8 +26,13 @@ JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 #include "XTopLevels.h"
 
 #include <dlfcn.h>
+#include <poll.h>
 
+#include <atomic>
 #include <cstring>
+#include <mutex>
+#include <thread>
+#include <utility>
 #include <functional>
 #include <set>
 #include <vector>
@@ -351,57 +356,89 @@ private:
     bool focusingOnPress = false;
 };
 
-// What a window manager hears of the top-level windows other programs make (their menus aside):
-// each window made, and each place it is put.
-class WindowWatch
+// A window manager for the display while it lives: it maps each top-level window when asked and
+// puts it where its program asks, and notes what it is asked. Programs ask it for every change
+// of place of their top-level windows (menus aside), even one that changes nothing. It answers
+// on a thread of its own, so that windows appear as they would on a desktop.
+class WindowManagerStandIn
 {
 public:
-    WindowWatch() : display (XOpenDisplay (nullptr))
+    WindowManagerStandIn() : display (XOpenDisplay (nullptr))
     {
         if (display == nullptr)
             return;
-        XSelectInput (display, DefaultRootWindow (display), SubstructureNotifyMask);
+        XSelectInput (display, DefaultRootWindow (display), SubstructureRedirectMask | SubstructureNotifyMask);
         XSync (display, False);
+        answering = std::thread ([this] { answer(); });
     }
 
-    ~WindowWatch()
+    ~WindowManagerStandIn()
     {
+        stop = true;
+        if (answering.joinable())
+            answering.join();
         if (display != nullptr)
             XCloseDisplay (display);
     }
 
-    struct Heard
+    struct Asked
     {
         int windowsMade = 0;
-        std::vector<juce::Rectangle<int>> places;
+        std::vector<juce::Rectangle<int>> places;  // every place asked for, before and after the map
+        int placesAfterMap = 0;                     // places asked for once the window was mapped
     };
 
-    // What was heard since the last call.
-    Heard take()
+    // What it was asked since the last call, for the windows made since then.
+    Asked take()
     {
-        Heard heard;
-        XSync (display, False);
-        while (XPending (display) > 0)
-        {
-            XEvent event {};
-            XNextEvent (display, &event);
-            if (event.type == CreateNotify && ! event.xcreatewindow.override_redirect)
-            {
-                made.insert (event.xcreatewindow.window);
-                ++heard.windowsMade;
-            }
-            else if (event.type == ConfigureNotify && made.count (event.xconfigure.window) > 0)
-            {
-                const auto& c = event.xconfigure;
-                heard.places.push_back ({ c.x, c.y, c.width, c.height });
-            }
-        }
-        return heard;
+        const std::scoped_lock lock (mutex);
+        return std::exchange (asked, {});
     }
 
 private:
+    void answer()
+    {
+        std::set<Window> mapped;
+        while (! stop)
+        {
+            pollfd fd { ConnectionNumber (display), POLLIN, 0 };
+            poll (&fd, 1, 10);
+            while (XPending (display) > 0)
+            {
+                XEvent event {};
+                XNextEvent (display, &event);
+                const std::scoped_lock lock (mutex);
+                if (event.type == CreateNotify && ! event.xcreatewindow.override_redirect)
+                {
+                    ++asked.windowsMade;
+                }
+                else if (event.type == MapRequest)
+                {
+                    mapped.insert (event.xmaprequest.window);
+                    XMapWindow (display, event.xmaprequest.window);
+                }
+                else if (event.type == ConfigureRequest)
+                {
+                    auto& r = event.xconfigurerequest;
+                    XWindowChanges changes { r.x, r.y, r.width, r.height, r.border_width, r.above, r.detail };
+                    XConfigureWindow (display, r.window, (unsigned int) r.value_mask, &changes);
+                    asked.places.push_back ({ r.x, r.y, r.width, r.height });
+                    asked.placesAfterMap += mapped.count (r.window) > 0 ? 1 : 0;
+                }
+                else if (event.type == DestroyNotify)
+                {
+                    mapped.erase (event.xdestroywindow.window);
+                }
+            }
+            XFlush (display);
+        }
+    }
+
     Display* display = nullptr;
-    std::set<Window> made;
+    std::atomic<bool> stop { false };
+    std::mutex mutex;
+    Asked asked;
+    std::thread answering;
 };
 
 // Places in the editor at its own size (1050 x 242): the toolbar on top, the panel at two
@@ -775,9 +812,10 @@ TEST (EditorHostForeign, ASecondClickOnAMenusButtonClosesIt)
 }
 
 // The About window opens centred on the editor every time, also after the host's window has
-// been moved (the editor's own window hears nothing of that). A window manager places a new
-// window where the program first put it: the program makes one window for it, and puts it
-// nowhere but there.
+// been moved (the editor's own window hears nothing of that). On a desktop a window manager
+// frames a window once it is shown, and a place the program asks for then may be one it read
+// back while the frame still lay in the screen's corner: the program makes one window for
+// About, and asks for no place but the centred one, and none once the window is shown.
 TEST (EditorHostForeign, AboutOpensCentredOnTheEditor)
 {
     const TestHome::Scoped home;
@@ -785,7 +823,7 @@ TEST (EditorHostForeign, AboutOpensCentredOnTheEditor)
     ForeignSetup setup (0, middleOf (screen));
     ASSERT_TRUE (setup.error.isEmpty()) << setup.error;
     auto& host = setup.host;
-    WindowWatch watch;
+    WindowManagerStandIn windowManager;
 
     const juce::Point<int> places[] { middleOf (screen), { 100, 300 },
                                       { screen.getWidth() - editorSize.x - 100, screen.getHeight() - editorSize.y - 300 },
@@ -797,7 +835,7 @@ TEST (EditorHostForeign, AboutOpensCentredOnTheEditor)
         for (int i = 0; i < 5; ++i)
         {
             SCOPED_TRACE ("opening " + juce::String (opening++) + ", the editor at " + place.toString());
-            watch.take();
+            windowManager.take();
             const auto about = openAbout (host);
             ASSERT_NE (about, 0u) << "no About window";
             const auto bounds = host.screenBounds (about);
@@ -805,10 +843,13 @@ TEST (EditorHostForeign, AboutOpensCentredOnTheEditor)
             EXPECT_LE (bounds.getCentre().getDistanceFrom (editorCentre), 1)
                 << "About at " << bounds.toString() << ", the editor's centre at " << editorCentre.toString();
 
-            const auto heard = watch.take();
-            EXPECT_EQ (heard.windowsMade, 1) << "windows made for one About window";
-            for (const auto& given : heard.places)
-                EXPECT_TRUE (given == bounds) << "About was put at " << given.toString() << " on its way to " << bounds.toString();
+            // Once About has painted (its background), whatever its first paint asks has been asked.
+            EXPECT_TRUE (pumpUntil ([&] { return host.grab (bounds).getPixelAt (30, 300) == juce::Colour (0xff121212); }, 3000));
+            const auto asked = windowManager.take();
+            EXPECT_EQ (asked.windowsMade, 1) << "windows made for one About window";
+            EXPECT_EQ (asked.placesAfterMap, 0) << "places asked for About once it was shown";
+            for (const auto& given : asked.places)
+                EXPECT_TRUE (given == bounds) << "About was asked to be at " << given.toString() << " on its way to " << bounds.toString();
 
             host.clickOnScreen ({ bounds.getCentreX(), bounds.getY() + 310 }); // Ok
             EXPECT_TRUE (closes (host, about)) << "About did not close";
