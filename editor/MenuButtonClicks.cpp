@@ -82,11 +82,10 @@ void MenuButtonClicks::menuClosed()
         return;
     }
 
-    // The press JUCE is handling now, or one the X server has seen and JUCE not yet; or a
-    // press the host (or a window manager) answered by taking the focus, which may be over by
-    // the time it reaches the editor.
-    const bool held = juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown()
-                      || juce::ModifierKeys::getCurrentModifiersRealtime().isAnyMouseButtonDown();
+    // A press still held (the X server's word: JUCE may not have seen it yet), or one the host
+    // (or a window manager) answered by taking the focus, which may be over by the time it
+    // reaches the editor.
+    const bool held = juce::ModifierKeys::getCurrentModifiersRealtime().isAnyMouseButtonDown();
     if (! held && ! HostKeyboard::isFocusElsewhere())
     {
         watchMouse (false);
