@@ -36,7 +36,18 @@ function(morvalent_patch_juce_popup_menu)
             const auto room = below ? spaceUnder - 6 : spaceOver - 1;
 
             if (heightToUse > room && room > 0)
+            {
+                // Laid out again from the items' own widths: the first layout stretched them to
+                // the column's.
+                for (auto* item : items)
+                {
+                    int itemW = 80, itemH = 16;
+                    item->getIdealSize (itemW, itemH, options.getStandardItemHeight());
+                    item->setSize (itemW, item->getHeight());
+                }
+
                 layoutMenuItems (parentArea.getWidth() - 24, room, widthToUse, heightToUse);
+            }
 
             y = below ? target.getBottom() : target.getY() - heightToUse;
 ]=])

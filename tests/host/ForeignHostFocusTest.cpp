@@ -756,6 +756,11 @@ TEST (EditorHostForeign, MenusOpenBesideTheirButtons)
                 << "the menu at " << bounds.toString() << " covers its button at " << buttonBounds.toString();
             EXPECT_TRUE (screen.contains (bounds)) << "the menu at " << bounds.toString() << " leaves the screen";
 
+            if (button == presetButtonArea)
+            {
+                EXPECT_EQ (bounds.getWidth(), 400);
+            }
+
             if (button == menuButtonArea)
             {
                 host.key (XK_Escape);
