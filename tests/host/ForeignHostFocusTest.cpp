@@ -30,11 +30,11 @@ JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 
 #include <atomic>
 #include <cstring>
+#include <functional>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <utility>
-#include <functional>
-#include <set>
 #include <vector>
 
 namespace
