@@ -26,6 +26,17 @@ function(morvalent_require_juce_file file expected what)
   endif()
 endfunction()
 
+# Replaces <old> with <new> in the caller's variable <variable>; stops the configure with
+# <error> when <old> does not occur in it.
+function(morvalent_replace_present variable old new error)
+  string(FIND "${${variable}}" "${old}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "${error}")
+  endif()
+  string(REPLACE "${old}" "${new}" replaced "${${variable}}")
+  set(${variable} "${replaced}" PARENT_SCOPE)
+endfunction()
+
 # morvalent_mended_juce_copy(<original> <sha256> <copy> <what> OLD_VAR NEW_VAR [OLD_VAR NEW_VAR ...])
 # Writes <copy>: <original> with the text of each OLD_VAR replaced by that of its NEW_VAR (the
 # names of variables of the caller's). Each old text must occur in the file.
@@ -39,37 +50,55 @@ function(morvalent_mended_juce_copy original expected copy what)
     math(EXPR j "${i} + 1")
     list(GET pairs ${i} old_var)
     list(GET pairs ${j} new_var)
-    string(FIND "${source}" "${${old_var}}" at)
-    if(at EQUAL -1)
-      message(FATAL_ERROR "The text to mend (${old_var}, for ${what}) was not found in ${original}")
-    endif()
-    string(REPLACE "${${old_var}}" "${${new_var}}" source "${source}")
+    morvalent_replace_present(source "${${old_var}}" "${${new_var}}"
+                              "The text to mend (${old_var}, for ${what}) was not found in ${original}")
   endforeach()
   morvalent_write_if_changed("${copy}" "${source}")
 endfunction()
 
-# morvalent_unity_copy(<module> <sha256 of its unity file> <mended file> <what>)
-# Writes a copy of a module's unity source beside the mended copy of one of its files (given
+# The SHA-256 of each module's unity source that mended copies of its files are compiled into.
+set(MORVALENT_JUCE_UNITY_SHA256_juce_core "e7857f87698fb910931bf4f800c0a66e6b26a4fcbc5c2970591355087046406a")
+set(MORVALENT_JUCE_UNITY_SHA256_juce_gui_basics "3ca7d9f4c8a555582646152bccaef31db0e543ae2ed455863c8f515a330d64b4")
+
+# morvalent_unity_copy(<module> <mended files>)
+# Writes a copy of a module's unity source beside the mended copies of some of its files (given
 # relative to the module, e.g. native/juce_Windowing_linux.cpp, made under
 # ${CMAKE_BINARY_DIR}/juce_patched/<module>/): every quoted include is made absolute, except the
-# mended one, which then resolves beside the copy. Sets <module>_unity_copy in the caller.
-function(morvalent_unity_copy module expected mended what)
+# mended ones, which then resolve beside the copy. Sets <module>_unity_copy in the caller.
+function(morvalent_unity_copy module mended)
   set(module_dir "${MORVALENT_JUCE_MODULES_DIR}/${module}")
   set(unity "${module_dir}/${module}.cpp")
   set(copy "${CMAKE_BINARY_DIR}/juce_patched/${module}/${module}.cpp")
-  morvalent_require_juce_file("${unity}" "${expected}" "${what}")
+  morvalent_require_juce_file("${unity}" "${MORVALENT_JUCE_UNITY_SHA256_${module}}" "the mended copies of ${module}")
 
   file(READ "${unity}" source)
   string(REGEX REPLACE "#include \"([^\"]+)\"" "#include \"${module_dir}/\\1\"" source "${source}")
-  set(include_line "#include \"${module_dir}/${mended}\"")
-  string(FIND "${source}" "${include_line}" at)
-  if(at EQUAL -1)
-    message(FATAL_ERROR "${unity} does not include ${mended}")
-  endif()
-  string(REPLACE "${include_line}" "#include \"${mended}\"" source "${source}")
+  foreach(file IN LISTS mended)
+    morvalent_replace_present(source "#include \"${module_dir}/${file}\"" "#include \"${file}\""
+                              "${unity} does not include ${file}")
+  endforeach()
 
   morvalent_write_if_changed("${copy}" "${source}")
   set(${module}_unity_copy "${copy}" PARENT_SCOPE)
+endfunction()
+
+# morvalent_compile_mended_juce_file(<module> <mended file>)
+# Compiles the module, in every target that uses it, from a unity copy that takes the mended
+# copy of <mended file> (relative to the module) from the build tree, together with the files
+# of the module mended before.
+function(morvalent_compile_mended_juce_file module mended)
+  get_property(files GLOBAL PROPERTY MORVALENT_MENDED_FILES_${module})
+  list(APPEND files "${mended}")
+  list(REMOVE_DUPLICATES files)
+  set_property(GLOBAL PROPERTY MORVALENT_MENDED_FILES_${module} "${files}")
+  morvalent_unity_copy(${module} "${files}")
+
+  set(original "${MORVALENT_JUCE_MODULES_DIR}/${module}/${module}.cpp")
+  get_target_property(sources ${module} INTERFACE_SOURCES)
+  if(NOT "${original}" IN_LIST sources AND "${${module}_unity_copy}" IN_LIST sources)
+    return() # swapped already, for a file mended before
+  endif()
+  morvalent_swap_juce_source(${module} "${original}" "${${module}_unity_copy}")
 endfunction()
 
 # Compiles <copy> in place of <original> in every target that uses <target> (a JUCE module or

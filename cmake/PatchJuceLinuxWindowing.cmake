@@ -12,8 +12,9 @@
 # foreground). Any other version of the files is refused (cmake/JuceSourceCopies.cmake).
 #
 # The copy of juce_gui_basics.cpp includes every other source of the module from its installed
-# place and the mended windowing source from the build tree. Every target that compiles
-# juce_gui_basics gets it: the module, the test hosts, the native and the cross builds.
+# place and the mended sources (this one, the pop-up menus') from the build tree. Every target
+# that compiles juce_gui_basics gets it: the module, the test hosts, the native and the cross
+# builds.
 
 include(JuceSourceCopies)
 
@@ -126,8 +127,5 @@ JUCE_API bool JUCE_CALLTYPE Process::isForegroundProcess()
 
   morvalent_mended_juce_copy("${original}" "c8d391f79014c97c1fc14609e3d72006eb8f5bb52dc787d6f689c9dd8274c396"
                              "${patched}" "${what}" old_snippet new_snippet old_foreground new_foreground)
-  morvalent_unity_copy(juce_gui_basics "3ca7d9f4c8a555582646152bccaef31db0e543ae2ed455863c8f515a330d64b4"
-                       native/juce_Windowing_linux.cpp "${what}")
-  morvalent_swap_juce_source(juce_gui_basics "${MORVALENT_JUCE_MODULES_DIR}/juce_gui_basics/juce_gui_basics.cpp"
-                             "${juce_gui_basics_unity_copy}")
+  morvalent_compile_mended_juce_file(juce_gui_basics native/juce_Windowing_linux.cpp)
 endfunction()

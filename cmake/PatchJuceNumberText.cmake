@@ -34,6 +34,5 @@ function(morvalent_patch_juce_number_text)
 ]=])
 
   morvalent_mended_juce_copy("${original}" "81fcc7cf0680b6bf7dc73982cd7dc58acd26e2a5342d2947c0d3899efaf858a1" "${patched}" "${what}" old_stream new_stream)
-  morvalent_unity_copy(juce_core "e7857f87698fb910931bf4f800c0a66e6b26a4fcbc5c2970591355087046406a" text/juce_String.cpp "${what}")
-  morvalent_swap_juce_source(juce_core "${MORVALENT_JUCE_MODULES_DIR}/juce_core/juce_core.cpp" "${juce_core_unity_copy}")
+  morvalent_compile_mended_juce_file(juce_core text/juce_String.cpp)
 endfunction()

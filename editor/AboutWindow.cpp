@@ -8,7 +8,7 @@
 #include "BinaryData.h"
 
 AboutWindow::AboutWindow (std::function<void()> closeFunction)
-    : juce::TopLevelWindow ("About", true), onClose (std::move (closeFunction))
+    : juce::TopLevelWindow ("About", false), onClose (std::move (closeFunction))
 {
     setSize (windowWidth, windowHeight);
     setAlwaysOnTop (true);
@@ -62,6 +62,20 @@ AboutWindow::AboutWindow (std::function<void()> closeFunction)
     nameLabel.setJustificationType (juce::Justification::centred);
     nameLabel.setInterceptsMouseClicks (false, false);
     addAndMakeVisible (nameLabel);
+}
+
+void AboutWindow::showCentredOn (juce::Component& component)
+{
+    centreAroundComponent (&component, getWidth(), getHeight());
+    addToDesktop();
+
+    if (auto* peer = getPeer())
+    {
+        peer->repaint (getLocalBounds());
+        peer->performAnyPendingRepaintsNow();
+    }
+
+    setVisible (true);
 }
 
 AboutWindow::~AboutWindow()

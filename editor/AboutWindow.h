@@ -14,8 +14,19 @@ public:
     static constexpr int windowWidth = 440;
     static constexpr int windowHeight = 340;
 
+    // Builds the whole window off the desktop (showCentredOn puts it there): JUCE makes a
+    // component's X window at the screen's top-left corner when it goes on the desktop, and
+    // makes it anew when a window on the desktop is set always on top.
     explicit AboutWindow (std::function<void()> onClose);
     ~AboutWindow() override;
+
+    // Centres the window on the component, puts it on the desktop and shows it. The X server
+    // and the window manager hear of one window, at its place from the start, and the program
+    // gives no other place once it is shown: JUCE's X11 windows send their place again at their
+    // first paint, taken from what the component then holds, which may be a place read back
+    // while a window manager was still framing the window in the screen's corner. So the
+    // window paints once before it is shown.
+    void showCentredOn (juce::Component& component);
 
     void mouseDown (const juce::MouseEvent& e) override;
     void mouseDrag (const juce::MouseEvent& e) override;

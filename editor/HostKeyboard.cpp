@@ -161,6 +161,14 @@ bool HostKeyboard::isWindowViewable (const juce::Component& component)
     return window != 0 && viewable (window);
 }
 
+bool HostKeyboard::isFocusElsewhere()
+{
+    // The host's windows may go at any moment, and an X error would end the host.
+    const juce::XWindowSystemUtilities::ScopedXLock lock;
+    const ScopedErrorTrap trap;
+    return ! withUsOrNowhere (currentFocus());
+}
+
 void HostKeyboard::listenToKeys (const juce::Component& component, bool shouldListen)
 {
     const auto window = windowOf (component);
@@ -300,6 +308,7 @@ void MenuKeyboard::takeFocus (juce::Component& window)
 
 bool HostKeyboard::isEmbedded (const juce::Component&) { return false; }
 bool HostKeyboard::isWindowViewable (const juce::Component& component) { return component.isShowing(); }
+bool HostKeyboard::isFocusElsewhere() { return false; }
 void HostKeyboard::listenToKeys (const juce::Component&, bool) {}
 void HostKeyboard::remember (const juce::Component&) {}
 void HostKeyboard::take (juce::Component& component) { component.grabKeyboardFocus(); }

@@ -18,6 +18,10 @@ public:
     // (unmapped) the window the editor lives in, or before it is shown.
     static bool isWindowViewable (const juce::Component& component);
 
+    // True while the X input focus is in a window of another program (a host's, a window
+    // manager's), not in one of this program's windows nor nowhere.
+    static bool isFocusElsewhere();
+
     // An embedded window hears keys only while it holds the focus: X sends a key to the window
     // under the pointer when that lies inside the focused one, and a host's window holding the
     // focus would otherwise lose every key typed with the pointer over the editor.

@@ -197,9 +197,7 @@ void MultiPitchShifterAudioProcessorEditor::showAboutWindow()
         aboutWindow = nullptr;
         hostKeyboard.giveBackLater (*this);
     });
-    aboutWindow->addToDesktop();
-    aboutWindow->centreAroundComponent (this, aboutWindow->getWidth(), aboutWindow->getHeight());
-    aboutWindow->setVisible (true);
+    aboutWindow->showCentredOn (*this);
 }
 
 void MultiPitchShifterAudioProcessorEditor::checkForUpdates (bool automatic)

@@ -21,7 +21,8 @@ ToolBar::ToolBar (juce::AudioProcessorValueTreeState& state, PresetsLibrary& lib
     addAndMakeVisible (nameEditor);
     nameEditor.setVisible (false);
 
-    presetButton.onClick = [this] { onPresetClicked(); };
+    // A click that closes a button's open menu does not open it again.
+    presetButton.onClick = [this] { if (menuButtonClicks.clickOpensMenu (presetButton)) onPresetClicked(); };
     nameEditor.onReturnKey = [this] { onNameEntered(); };
     nameEditor.onEscapeKey = [this] { hideNameEditor(); };
     nameEditor.onFocusLost = [this] { hideNameEditor(); };
@@ -30,7 +31,7 @@ ToolBar::ToolBar (juce::AudioProcessorValueTreeState& state, PresetsLibrary& lib
     deleteButton.onClick = [this] { onDeleteButton(); };
     previousButton.onClick = [this] { presetsLibrary.previousPreset(); };
     nextButton.onClick = [this] { presetsLibrary.nextPreset(); };
-    menuButton.onClick = [this] { onMenuClicked(); };
+    menuButton.onClick = [this] { if (menuButtonClicks.clickOpensMenu (menuButton)) onMenuClicked(); };
     // The editor sets these before any button can be pressed; an unset one does nothing.
     copy1To2Button.onClick = [this] { if (onCopyShifter) onCopyShifter (1); };
     copy2To1Button.onClick = [this] { if (onCopyShifter) onCopyShifter (2); };

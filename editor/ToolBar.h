@@ -1,6 +1,7 @@
 #pragma once
 
 #include "HostKeyboard.h"
+#include "MenuButtonClicks.h"
 #include "PresetButton.h"
 #include "ToolBarButton.h"
 
@@ -113,6 +114,7 @@ private:
     juce::Component::SafePointer<juce::Component> openMenu;
     HostKeyboard hostKeyboard;
     MenuKeyboard menuKeyboard { *this, hostKeyboard };
+    MenuButtonClicks menuButtonClicks;
 
     // While a name is entered, a press anywhere else in the editor's window ends the entry.
     // The other controls take no keyboard focus, so the entry does not lose it to them.

@@ -89,7 +89,9 @@ void ToolBar::onMenuClicked()
                   });
 
     menu.setLookAndFeel (&getLookAndFeel());
-    showMenu (menu, juce::PopupMenu::Options().withTargetComponent (&menuButton));
+    // One column, as the preset menu: where the room beside the button is too short for it (an
+    // editor partly off a small screen), the menu scrolls rather than spreading into columns.
+    showMenu (menu, juce::PopupMenu::Options().withTargetComponent (&menuButton).withMaximumNumColumns (1));
 }
 
 void ToolBar::showMenu (juce::PopupMenu& menu, const juce::PopupMenu::Options& options)
@@ -100,6 +102,8 @@ void ToolBar::showMenu (juce::PopupMenu& menu, const juce::PopupMenu::Options& o
     if (auto* shown = juce::Component::getCurrentlyModalComponent(); shown != nullptr && shown->getName() == "menu")
     {
         openMenu = shown;
+        // First: it reads where the focus is as the menu closes, before the keyboard goes back.
+        menuButtonClicks.menuShown (*shown, *options.getTargetComponent());
         menuKeyboard.menuShown (*shown);
     }
 }

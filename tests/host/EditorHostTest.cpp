@@ -224,19 +224,7 @@ juce::Image grabScreen (juce::Rectangle<int> area)
     Display* display = XOpenDisplay (nullptr);
     if (display == nullptr)
         return {};
-    juce::Image result (juce::Image::RGB, area.getWidth(), area.getHeight(), true);
-    if (XImage* x = XGetImage (display, DefaultRootWindow (display), area.getX(), area.getY(),
-                               (unsigned int) area.getWidth(), (unsigned int) area.getHeight(), AllPlanes, ZPixmap))
-    {
-        for (int y = 0; y < area.getHeight(); ++y)
-            for (int x0 = 0; x0 < area.getWidth(); ++x0)
-            {
-                const auto p = XGetPixel (x, x0, y);
-                result.setPixelAt (x0, y, juce::Colour ((juce::uint8) ((p >> 16) & 0xff), (juce::uint8) ((p >> 8) & 0xff),
-                                                        (juce::uint8) (p & 0xff)));
-            }
-        XDestroyImage (x);
-    }
+    auto result = XTopLevels::screenPixels (display, area);
     XCloseDisplay (display);
     return result;
 }

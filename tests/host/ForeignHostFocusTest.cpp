@@ -26,10 +26,15 @@ JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 #include "XTopLevels.h"
 
 #include <dlfcn.h>
+#include <poll.h>
 
+#include <atomic>
 #include <cstring>
 #include <functional>
+#include <mutex>
 #include <set>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace
@@ -179,7 +184,7 @@ private:
 class XlibHost
 {
 public:
-    XlibHost() : display (XOpenDisplay (nullptr)) {}
+    explicit XlibHost (juce::Point<int> topLeft) : origin (topLeft), display (XOpenDisplay (nullptr)) {}
 
     ~XlibHost()
     {
@@ -217,6 +222,15 @@ public:
         XSync (display, False);
     }
 
+    // The user drags the host's window elsewhere: the editor's window inside it hears nothing.
+    void moveWindow (juce::Point<int> topLeft)
+    {
+        XMoveWindow (display, window, topLeft.x, topLeft.y);
+        XSync (display, False);
+        origin = topLeft;
+        pump (100);
+    }
+
     void map()
     {
         XMapWindow (display, window);
@@ -235,11 +249,24 @@ public:
         return focused;
     }
 
+    // As a window manager with click to focus does on a desktop: a press in the host's window (in
+    // the editor too) first gives the host's window the focus, then goes on to the window under
+    // the pointer. The editor hears of the press a moment after the focus has moved (the window
+    // manager and the host's own event loop each take their time).
+    void focusOnPress()
+    {
+        XGrabButton (display, AnyButton, AnyModifier, window, False, ButtonPressMask, GrabModeSync, GrabModeAsync, None, None);
+        XSync (display, False);
+        focusingOnPress = true;
+    }
+
     void click (juce::Point<int> local, int holdMilliseconds = 80)
     {
         moveTo (local);
         XTestFakeButtonEvent (display, 1, True, CurrentTime);
         XSync (display, False);
+        if (focusingOnPress)
+            passPressOn();
         pump (holdMilliseconds);
         XTestFakeButtonEvent (display, 1, False, CurrentTime);
         XSync (display, False);
@@ -289,23 +316,161 @@ public:
 
     juce::Rectangle<int> screenBounds (Window other) const { return XTopLevels::bounds (display, other); }
 
-    const juce::Point<int> origin { 30, 60 };
+    // The screen's pixels in an area, as the X server shows them.
+    juce::Image grab (juce::Rectangle<int> area) const { return XTopLevels::screenPixels (display, area); }
+
+    // Where the host's window lies on the screen: its top-left corner.
+    juce::Point<int> origin;
 
 private:
+    // The press the grab of focusOnPress holds (the pointer waits meanwhile): the host takes the
+    // focus and lets the press go on.
+    void passPressOn()
+    {
+        for (int attempt = 0; attempt < 100 && pointerInWindow(); ++attempt)
+        {
+            XEvent press {};
+            if (XCheckTypedWindowEvent (display, window, ButtonPress, &press))
+            {
+                takeFocus();
+                pump (60);
+                XAllowEvents (display, ReplayPointer, CurrentTime);
+                XSync (display, False);
+                return;
+            }
+            juce::Thread::sleep (2);
+            XSync (display, False);
+        }
+    }
+
+    bool pointerInWindow() const
+    {
+        Window root = 0, child = 0;
+        int rootX = 0, rootY = 0, x = 0, y = 0;
+        unsigned int mask = 0;
+        return XQueryPointer (display, DefaultRootWindow (display), &root, &child, &rootX, &rootY, &x, &y, &mask) && child == window;
+    }
+
     Display* display = nullptr;
     Window window = 0;
+    bool focusingOnPress = false;
+};
+
+// A window manager for the display while it lives: it maps each top-level window when asked and
+// puts it where its program asks, and notes what it is asked. Programs ask it for every change
+// of place of their top-level windows (menus aside), even one that changes nothing. It answers
+// on a thread of its own, so that windows appear as they would on a desktop.
+class WindowManagerStandIn
+{
+public:
+    WindowManagerStandIn() : display (XOpenDisplay (nullptr))
+    {
+        if (display == nullptr)
+            return;
+        XSelectInput (display, DefaultRootWindow (display), SubstructureRedirectMask | SubstructureNotifyMask);
+        XSync (display, False);
+        answering = std::thread ([this] { answer(); });
+    }
+
+    ~WindowManagerStandIn()
+    {
+        stop = true;
+        if (answering.joinable())
+            answering.join();
+        if (display != nullptr)
+            XCloseDisplay (display);
+    }
+
+    struct Asked
+    {
+        int windowsMade = 0;
+        std::vector<juce::Rectangle<int>> places;  // every place asked for, before and after the map
+        int placesAfterMap = 0;                     // places asked for once the window was mapped
+    };
+
+    // What it was asked since the last call, for the windows made since then.
+    Asked take()
+    {
+        const std::scoped_lock lock (mutex);
+        return std::exchange (asked, {});
+    }
+
+private:
+    void answer()
+    {
+        std::set<Window> mapped;
+        while (! stop)
+        {
+            pollfd fd { ConnectionNumber (display), POLLIN, 0 };
+            poll (&fd, 1, 10);
+            while (XPending (display) > 0)
+            {
+                XEvent event {};
+                XNextEvent (display, &event);
+                const std::scoped_lock lock (mutex);
+                if (event.type == CreateNotify && ! event.xcreatewindow.override_redirect)
+                {
+                    ++asked.windowsMade;
+                }
+                else if (event.type == MapRequest)
+                {
+                    mapped.insert (event.xmaprequest.window);
+                    XMapWindow (display, event.xmaprequest.window);
+                }
+                else if (event.type == ConfigureRequest)
+                {
+                    auto& r = event.xconfigurerequest;
+                    XWindowChanges changes { r.x, r.y, r.width, r.height, r.border_width, r.above, r.detail };
+                    XConfigureWindow (display, r.window, (unsigned int) r.value_mask, &changes);
+                    asked.places.push_back ({ r.x, r.y, r.width, r.height });
+                    asked.placesAfterMap += mapped.count (r.window) > 0 ? 1 : 0;
+                }
+                else if (event.type == DestroyNotify)
+                {
+                    mapped.erase (event.xdestroywindow.window);
+                }
+            }
+            XFlush (display);
+        }
+    }
+
+    Display* display = nullptr;
+    std::atomic<bool> stop { false };
+    std::mutex mutex;
+    Asked asked;
+    std::thread answering;
 };
 
 // Places in the editor at its own size (1050 x 242): the toolbar on top, the panel at two
 // thirds below it.
+const juce::Point<int> editorSize { 1050, 242 };
 const juce::Point<int> inputKnob { 85, 79 }, voice1OffSwitch { 297, 123 }, panelBackground { 13, 224 },
     menuButton { 1039, 12 }, presetButton { 200, 12 }, saveAsButton { 482, 12 };
+// The two buttons that open menus.
+const juce::Rectangle<int> presetButtonArea { 47, 1, 400, 22 }, menuButtonArea { 1028, 1, 22, 22 };
 
-// The plug-in loaded and its view attached to a plain Xlib host window that holds the focus.
-// The host's window reaches `strip` pixels below the editor: a place that is the host's alone.
+// The screen's size. The connection stays open: a bare X server resets itself when its last
+// client leaves, and refuses the next one meanwhile.
+juce::Rectangle<int> screenArea()
+{
+    static Display* const display = XOpenDisplay (nullptr);
+    if (display == nullptr)
+        return {};
+    return { DisplayWidth (display, DefaultScreen (display)), DisplayHeight (display, DefaultScreen (display)) };
+}
+
+// The host's top-left corner that puts the editor in the middle of the screen.
+juce::Point<int> middleOf (juce::Rectangle<int> screen)
+{
+    return { (screen.getWidth() - editorSize.x) / 2, (screen.getHeight() - editorSize.y) / 2 };
+}
+
+// The plug-in loaded and its view attached to a plain Xlib host window that holds the focus,
+// with its top-left corner at `topLeft` on the screen. The host's window reaches `strip` pixels
+// below the editor: a place that is the host's alone.
 struct ForeignSetup
 {
-    explicit ForeignSetup (int strip = 0)
+    explicit ForeignSetup (int strip = 0, juce::Point<int> topLeft = { 30, 60 }) : host (topLeft)
     {
         instance = HostKit::loadPlugin (HostKit::bundlePath(), 48000.0, 256, error);
         if (instance == nullptr)
@@ -346,6 +511,31 @@ Window newWindow (const XlibHost& host, const std::set<Window>& before, int widt
         return found != 0;
     }, 5000);
     return found;
+}
+
+// Clicks a button of the editor; returns the menu that opened, or 0 when none did.
+Window openMenu (XlibHost& host, juce::Point<int> button)
+{
+    const auto before = host.otherMappedTopLevels();
+    host.click (button);
+    return newWindow (host, before);
+}
+
+// Waits until a window of the plug-in has gone; false when it stays.
+bool closes (const XlibHost& host, Window window)
+{
+    return pumpUntil ([&] { return host.otherMappedTopLevels().count (window) == 0; }, 3000);
+}
+
+// True when a menu shows a highlighted row: a box in the palette's highlight colour.
+bool showsAHighlightedRow (const XlibHost& host, Window menu)
+{
+    const auto pixels = host.grab (host.screenBounds (menu));
+    int highlighted = 0;
+    for (int y = 0; y < pixels.getHeight(); ++y)
+        for (int x = 0; x < pixels.getWidth(); ++x)
+            highlighted += pixels.getPixelAt (x, y) == juce::Colour (0xff282828) ? 1 : 0;
+    return highlighted > 2000;
 }
 
 // Opens the main menu and chooses its last item, "About"; returns the About window.
@@ -452,16 +642,6 @@ TEST (EditorHostForeign, OpenMenusHaveTheKeyboardAndGiveItBack)
     const auto currentPreset = [&] { return pluginJson (*setup.instance)["presetName"].toString(); };
     const juce::Point<int> hostsOwn { 700, setup.size.getHeight() + strip / 2 };
 
-    const auto openMenu = [&] (juce::Point<int> button)
-    {
-        const auto before = host.otherMappedTopLevels();
-        host.click (button);
-        return newWindow (host, before);
-    };
-    const auto closes = [&] (Window menu)
-    {
-        return pumpUntil ([&] { return host.otherMappedTopLevels().count (menu) == 0; }, 3000);
-    };
     const auto hostHasTheKeyboard = [&]
     {
         EXPECT_TRUE (pumpUntil ([&] { return host.focus() == host.handle(); }, 2000)) << "the host lost the focus";
@@ -481,7 +661,7 @@ TEST (EditorHostForeign, OpenMenusHaveTheKeyboardAndGiveItBack)
         for (const bool byEscape : { true, false })
         {
             SCOPED_TRACE (juce::String (name) + (byEscape ? ", Escape" : ", a click in the host's window"));
-            const auto menu = openMenu (button);
+            const auto menu = openMenu (host, button);
             ASSERT_NE (menu, 0u) << "no menu opened";
             ASSERT_FALSE (host.screenBounds (menu).contains (host.origin + hostsOwn));
 
@@ -497,7 +677,7 @@ TEST (EditorHostForeign, OpenMenusHaveTheKeyboardAndGiveItBack)
                 host.key (XK_Escape);
             else
                 host.click (hostsOwn, 300);
-            EXPECT_TRUE (closes (menu)) << "the menu stayed open";
+            EXPECT_TRUE (closes (host, menu)) << "the menu stayed open";
             hostHasTheKeyboard();
         }
     }
@@ -524,20 +704,160 @@ TEST (EditorHostForeign, OpenMenusHaveTheKeyboardAndGiveItBack)
     for (const auto& choice : choices)
     {
         SCOPED_TRACE (choice.what);
-        const auto menu = openMenu (choice.button);
+        const auto menu = openMenu (host, choice.button);
         ASSERT_NE (menu, 0u) << "no menu opened";
         for (const auto key : choice.keys)
             host.key (key);
         EXPECT_TRUE (pumpUntil (choice.chosen, 3000)) << "not chosen";
-        EXPECT_TRUE (closes (menu)) << "the menu stayed open";
+        EXPECT_TRUE (closes (host, menu)) << "the menu stayed open";
         hostHasTheKeyboard();
     }
 
     // The host takes the editor away while a menu is open (the preset button is still under
     // the same point at 125 %): the menu goes with it and the host has the keyboard.
-    const auto menu = openMenu (presetButton);
+    const auto menu = openMenu (host, presetButton);
     ASSERT_NE (menu, 0u) << "no menu opened";
     setup.view->detach();
-    EXPECT_TRUE (closes (menu)) << "the menu stayed open";
+    EXPECT_TRUE (closes (host, menu)) << "the menu stayed open";
     hostHasTheKeyboard();
+}
+
+// Each menu opens beside its button, wherever the editor's window lies on the screen, and
+// never over it: a second click on the button must find the button. The preset menu (45 rows,
+// 938 pixels) fits neither below nor above the button of an editor in the middle of a
+// 1080-pixel screen: it keeps to the side with more room, no taller than that room, and
+// scrolls. Its last item is then out of the window's first view; Up reaches it, shows it and
+// Return chooses it.
+TEST (EditorHostForeign, MenusOpenBesideTheirButtons)
+{
+    const TestHome::Scoped home;
+    const auto screen = screenArea();
+    const std::pair<const char*, juce::Point<int>> placements[] {
+        { "in the middle of the screen", middleOf (screen) },
+        { "at the top of the screen", { middleOf (screen).x, 0 } },
+        { "at the bottom of the screen", { middleOf (screen).x, screen.getHeight() - editorSize.y } },
+    };
+
+    for (const auto& [where, topLeft] : placements)
+    {
+        ForeignSetup setup (0, topLeft);
+        ASSERT_TRUE (setup.error.isEmpty()) << setup.error;
+        auto& host = setup.host;
+        const auto currentPreset = [&] { return pluginJson (*setup.instance)["presetName"].toString(); };
+
+        for (const auto& [name, button] : { std::pair { "preset menu", presetButtonArea }, std::pair { "main menu", menuButtonArea } })
+        {
+            SCOPED_TRACE (juce::String (name) + ", the editor " + where);
+            const auto menu = openMenu (host, button.getCentre());
+            ASSERT_NE (menu, 0u) << "no menu opened";
+            const auto bounds = host.screenBounds (menu);
+            const auto buttonBounds = button + host.origin;
+            EXPECT_FALSE (bounds.intersects (buttonBounds))
+                << "the menu at " << bounds.toString() << " covers its button at " << buttonBounds.toString();
+            EXPECT_TRUE (screen.contains (bounds)) << "the menu at " << bounds.toString() << " leaves the screen";
+
+            if (button == presetButtonArea)
+            {
+                EXPECT_EQ (bounds.getWidth(), 400);
+            }
+
+            if (button == menuButtonArea)
+            {
+                host.key (XK_Escape);
+                EXPECT_TRUE (closes (host, menu)) << "the menu stayed open";
+                continue;
+            }
+
+            host.key (XK_Up);
+            EXPECT_TRUE (pumpUntil ([&] { return showsAHighlightedRow (host, menu); }, 3000))
+                << "the last preset is not shown highlighted";
+            host.key (XK_Return);
+            EXPECT_TRUE (pumpUntil ([&] { return currentPreset() == "FX - Zero Gravity Drops"; }, 3000))
+                << "Up and Return chose " << currentPreset();
+            EXPECT_TRUE (closes (host, menu)) << "the menu stayed open";
+        }
+    }
+}
+
+// A second click on the button of an open menu closes the menu and does nothing else, as on
+// any desktop: nothing is chosen and no menu opens again. The click after that opens it.
+TEST (EditorHostForeign, ASecondClickOnAMenusButtonClosesIt)
+{
+    const TestHome::Scoped home;
+    ForeignSetup setup (0, middleOf (screenArea()));
+    ASSERT_TRUE (setup.error.isEmpty()) << setup.error;
+    auto& host = setup.host;
+    host.focusOnPress();
+    const auto currentPreset = [&] { return pluginJson (*setup.instance)["presetName"].toString(); };
+    const auto before = host.otherMappedTopLevels();
+
+    for (const auto& [name, button] : { std::pair { "preset menu", presetButton }, std::pair { "main menu", menuButton } })
+    {
+        for (int round = 0; round < 3; ++round)
+        {
+            SCOPED_TRACE (juce::String (name) + ", round " + juce::String (round));
+            const auto menu = openMenu (host, button);
+            ASSERT_NE (menu, 0u) << "no menu opened";
+            host.click (button);
+            EXPECT_TRUE (closes (host, menu)) << "the menu stayed open";
+            // A menu the click set going would show well within this time.
+            pump (600);
+            EXPECT_EQ (host.otherMappedTopLevels(), before) << "a menu opened again";
+            EXPECT_EQ (currentPreset(), "default");
+            // A menu that opened again goes, for the next round.
+            for (auto w : host.otherMappedTopLevels())
+                if (before.count (w) == 0)
+                {
+                    host.key (XK_Escape);
+                    closes (host, w);
+                }
+        }
+    }
+    EXPECT_EQ (currentPreset(), "default");
+}
+
+// The About window opens centred on the editor every time, also after the host's window has
+// been moved (the editor's own window hears nothing of that). On a desktop a window manager
+// frames a window once it is shown, and a place the program asks for then may be one it read
+// back while the frame still lay in the screen's corner: the program makes one window for
+// About, and asks for no place but the centred one, and none once the window is shown.
+TEST (EditorHostForeign, AboutOpensCentredOnTheEditor)
+{
+    const TestHome::Scoped home;
+    const auto screen = screenArea();
+    ForeignSetup setup (0, middleOf (screen));
+    ASSERT_TRUE (setup.error.isEmpty()) << setup.error;
+    auto& host = setup.host;
+    WindowManagerStandIn windowManager;
+
+    const juce::Point<int> places[] { middleOf (screen), { 100, 300 },
+                                      { screen.getWidth() - editorSize.x - 100, screen.getHeight() - editorSize.y - 300 },
+                                      middleOf (screen) };
+    int opening = 0;
+    for (const auto place : places)
+    {
+        host.moveWindow (place);
+        for (int i = 0; i < 5; ++i)
+        {
+            SCOPED_TRACE ("opening " + juce::String (opening++) + ", the editor at " + place.toString());
+            windowManager.take();
+            const auto about = openAbout (host);
+            ASSERT_NE (about, 0u) << "no About window";
+            const auto bounds = host.screenBounds (about);
+            const auto editorCentre = host.origin + editorSize / 2;
+            EXPECT_LE (bounds.getCentre().getDistanceFrom (editorCentre), 1)
+                << "About at " << bounds.toString() << ", the editor's centre at " << editorCentre.toString();
+
+            // Once About has painted (its background), whatever its first paint asks has been asked.
+            EXPECT_TRUE (pumpUntil ([&] { return host.grab (bounds).getPixelAt (30, 300) == juce::Colour (0xff121212); }, 3000));
+            const auto asked = windowManager.take();
+            EXPECT_EQ (asked.windowsMade, 1) << "windows made for one About window";
+            EXPECT_EQ (asked.placesAfterMap, 0) << "places asked for About once it was shown";
+            for (const auto& given : asked.places)
+                EXPECT_TRUE (given == bounds) << "About was asked to be at " << given.toString() << " on its way to " << bounds.toString();
+
+            host.clickOnScreen ({ bounds.getCentreX(), bounds.getY() + 310 }); // Ok
+            EXPECT_TRUE (closes (host, about)) << "About did not close";
+        }
+    }
 }

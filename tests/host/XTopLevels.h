@@ -1,11 +1,12 @@
 #pragma once
 
-// What the host tests ask the X server about top-level windows: the plug-in's menus and its
-// About window appear as top-level windows of their own.
+// What the host tests ask the X server about top-level windows (the plug-in's menus and its
+// About window appear as top-level windows of their own) and about what the screen shows.
 
 #include <juce_graphics/juce_graphics.h>
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <set>
 
@@ -38,5 +39,24 @@ inline juce::Rectangle<int> bounds (Display* display, Window window)
     if (XGetWindowAttributes (display, window, &attributes) == 0)
         return {};
     return { attributes.x, attributes.y, attributes.width, attributes.height };
+}
+
+// The screen's pixels in an area, as the X server shows them.
+inline juce::Image screenPixels (Display* display, juce::Rectangle<int> area)
+{
+    juce::Image result (juce::Image::RGB, juce::jmax (1, area.getWidth()), juce::jmax (1, area.getHeight()), true);
+    if (XImage* x = XGetImage (display, DefaultRootWindow (display), area.getX(), area.getY(),
+                               (unsigned int) area.getWidth(), (unsigned int) area.getHeight(), AllPlanes, ZPixmap))
+    {
+        for (int y = 0; y < area.getHeight(); ++y)
+            for (int x0 = 0; x0 < area.getWidth(); ++x0)
+            {
+                const auto p = XGetPixel (x, x0, y);
+                result.setPixelAt (x0, y, juce::Colour ((juce::uint8) ((p >> 16) & 0xff), (juce::uint8) ((p >> 8) & 0xff),
+                                                        (juce::uint8) (p & 0xff)));
+            }
+        XDestroyImage (x);
+    }
+    return result;
 }
 } // namespace XTopLevels
