@@ -28,6 +28,7 @@ JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 #include <dlfcn.h>
 #include <poll.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <functional>
@@ -383,7 +384,8 @@ public:
 
     struct Asked
     {
-        int windowsMade = 0;
+        std::vector<std::pair<Window, juce::Rectangle<int>>> windowsMade; // each top-level window made, and where
+        std::vector<Window> windowsShown;                                 // each one the program asked to map
         std::vector<juce::Rectangle<int>> places;  // every place asked for, before and after the map
         int placesAfterMap = 0;                     // places asked for once the window was mapped
     };
@@ -410,11 +412,13 @@ private:
                 const std::scoped_lock lock (mutex);
                 if (event.type == CreateNotify && ! event.xcreatewindow.override_redirect)
                 {
-                    ++asked.windowsMade;
+                    const auto& made = event.xcreatewindow;
+                    asked.windowsMade.push_back ({ made.window, { made.x, made.y, made.width, made.height } });
                 }
                 else if (event.type == MapRequest)
                 {
                     mapped.insert (event.xmaprequest.window);
+                    asked.windowsShown.push_back (event.xmaprequest.window);
                     XMapWindow (display, event.xmaprequest.window);
                 }
                 else if (event.type == ConfigureRequest)
@@ -851,7 +855,14 @@ TEST (EditorHostForeign, AboutOpensCentredOnTheEditor)
             // Once About has painted (its background), whatever its first paint asks has been asked.
             EXPECT_TRUE (pumpUntil ([&] { return host.grab (bounds).getPixelAt (30, 300) == juce::Colour (0xff121212); }, 3000));
             const auto asked = windowManager.take();
-            EXPECT_EQ (asked.windowsMade, 1) << "windows made for one About window";
+            // One window shown, About's own: made once, not made again on its way. (A window that
+            // is never shown, such as the one a framework makes for its messages, is no concern.)
+            juce::StringArray made;
+            for (const auto& [window, where] : asked.windowsMade)
+                made.add (juce::String::toHexString ((juce::int64) window) + " at " + where.toString());
+            EXPECT_EQ (asked.windowsShown, std::vector<Window> { about }) << "windows made meanwhile: " << made.joinIntoString ("; ");
+            EXPECT_TRUE (std::any_of (asked.windowsMade.begin(), asked.windowsMade.end(), [&] (const auto& m) { return m.first == about; }))
+                << "About's window was not made for this opening";
             EXPECT_EQ (asked.placesAfterMap, 0) << "places asked for About once it was shown";
             for (const auto& given : asked.places)
                 EXPECT_TRUE (given == bounds) << "About was asked to be at " << given.toString() << " on its way to " << bounds.toString();
