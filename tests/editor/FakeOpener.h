@@ -17,8 +17,12 @@ class FakeOpener
 public:
     FakeOpener() : folder (TestHome::makeFreshFolder ("fake-opener"))
     {
+        // The record appears whole or not at all: a reader polling for it never sees a file
+        // the opener has made but not yet written.
+        const auto r = "'" + record().getFullPathName() + "'";
         writeScript (folder.getChildFile ("xdg-open"),
-                     "for a in \"$@\"; do printf '%s\\n' \"$a\" >> '" + record().getFullPathName() + "'; done\n");
+                     "t=" + r + ".$$\n"
+                     "{ [ -f " + r + " ] && cat " + r + "; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; } > \"$t\" && mv \"$t\" " + r + "\n");
         writeScript (evilScript(), "touch '" + marker().getFullPathName() + "'\n");
         writeScript (folder.getChildFile (evilProgramName()), "touch '" + marker().getFullPathName() + "'\n");
 
